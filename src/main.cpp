@@ -1,0 +1,4 @@
+// Varnholt: the desktop program.
+#include "ui/VarnholtApp.h"
+
+wxIMPLEMENT_APP(VarnholtApp);

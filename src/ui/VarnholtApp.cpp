@@ -1,0 +1,67 @@
+#include "ui/VarnholtApp.h"
+
+#include <wx/fs_mem.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+#include <exception>
+
+#include "store/vhGlobals.h"
+#include "store/vhNotify.h"
+#include "ui/VarnholtFrame.h"
+#include "ui/vhModal.h"
+
+namespace {
+void ShowMessageBox(const std::string& text)
+{
+    vhMessageBox(wxString::FromUTF8(text), "Message", wxOK | wxCENTRE);
+}
+}  // namespace
+
+void VarnholtApp::InstallNotifier()
+{
+    g_f_ShowMessage = &ShowMessageBox;
+}
+
+bool VarnholtApp::OnInit()
+{
+    g_f_InitGlobals("Varnholt");
+    SetAppName("Varnholt");
+    InstallNotifier();
+    StartFrame();
+    return true;
+}
+
+VarnholtFrame* VarnholtApp::StartFrame()
+{
+    // Pages show pictures from "memory:" addresses, and every image format is welcome.
+    static bool bHandlers = false;
+    if (!bHandlers) {
+        wxFileSystem::AddHandler(new wxMemoryFSHandler);
+        wxInitAllImageHandlers();
+        bHandlers = true;
+    }
+    auto* pFrame = new VarnholtFrame;
+    SetTopWindow(pFrame);
+    pFrame->Show();
+    return pFrame;
+}
+
+int VarnholtApp::OnExit()
+{
+    g_f_ResetShowMessage();
+    g_f_FreeGlobals();
+    return wxApp::OnExit();
+}
+
+bool VarnholtApp::OnExceptionInMainLoop()
+{
+    // Failures of the data layers carry a text for the user: report it and go on.
+    // Anything else is a fault we cannot reason about, so it ends the program.
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        wxLogError("%s", wxString::FromUTF8(e.what()));
+        return true;
+    }
+}

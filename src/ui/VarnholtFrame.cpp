@@ -1,0 +1,284 @@
+#include "ui/VarnholtFrame.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+
+#include "store/vhGlobals.h"
+#include "ui/vhDlgAbout.h"
+#include "ui/vhDlgProperty.h"
+#include "ui/vhEvents.h"
+#include "ui/vhIds.h"
+#include "wxExt/src/wxExtResources.h"
+#include "zel-lib/src/zelPersistentFrame.h"
+
+namespace {
+// Appends an item whose label and status-line help are both the key's text.
+wxMenuItem* AppendItem(wxMenu* pMenu, int nId, const char* szKey, const char* szIcon = nullptr)
+{
+    auto* pItem = new wxMenuItem(pMenu, nId, g_f_Text(szKey), g_f_Text(szKey));
+    if (szIcon) {
+        wxBitmap bmp = g_wxExt_GetBitmap(szIcon);
+        if (bmp.IsOk())
+            pItem->SetBitmap(bmp);
+    }
+    return pMenu->Append(pItem);
+}
+
+// Ids whose items are enabled only while no safe is open, or only while one is.
+const int s_closedIds[] = {ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT};
+const int s_openIds[] = {ID_vhSAFE_BACKUP,    ID_vhSAFE_CLOSE,      ID_vhSYNC_USB,
+                         ID_vhSYNC_WEB,       ID_vhSYNC_GOOGLE,     ID_vhSYNC_OUTLOOK,
+                         ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY};
+// Commands the safe view carries out.
+const int s_passedIds[] = {ID_vhSYNC_USB,        ID_vhSYNC_WEB,      ID_vhSYNC_GOOGLE,
+                           ID_vhSYNC_OUTLOOK,    ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD,
+                           ID_vhSHOW_BIRTHDAY};
+}  // namespace
+
+VarnholtFrame::VarnholtFrame()
+    : wxFrame(nullptr, wxID_ANY, "Varnholt", wxDefaultPosition, wxSize(500, 400),
+              wxDEFAULT_FRAME_STYLE, "VarnholtFrame")
+{
+    SetIcon(g_wxExt_GetIcon("01VARNHOLT"));
+    zelPersistentFrame::RegisterAndRestore(this);
+
+    BuildMenus();
+
+    m_pSizer = new wxBoxSizer(wxVERTICAL);
+    // The login panel takes this place once it exists; until then an empty panel.
+    m_pLoginPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxTAB_TRAVERSAL, "LoginPanel");
+    m_pSizer->Add(m_pLoginPanel, 1, wxEXPAND);
+    SetSizer(m_pSizer);
+    CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
+
+    for (int id : s_closedIds)
+        Bind(wxEVT_UPDATE_UI, &VarnholtFrame::OnUpdateClosed, this, id);
+    for (int id : s_openIds)
+        Bind(wxEVT_UPDATE_UI, &VarnholtFrame::OnUpdateOpen, this, id);
+    for (int id : s_passedIds)
+        Bind(wxEVT_MENU, &VarnholtFrame::OnPassToSafeView, this, id);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnLanguage, this, ID_vhLANGUAGE_FIRST, ID_vhLANGUAGE_LAST);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnOptions, this, ID_vhOPTIONS_CONF);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnCloseSafe, this, ID_vhSAFE_CLOSE);
+    Bind(wxEVT_BUTTON, &VarnholtFrame::OnCloseSafe, this, ID_vhCLOSE_SAFE_BTN);
+    Bind(vhEVT_LANGUAGE_CHANGED, &VarnholtFrame::OnLanguageChanged, this);
+    Bind(wxEVT_CHAR_HOOK, &VarnholtFrame::OnCharHook, this);
+    Bind(wxEVT_MOVE, &VarnholtFrame::OnMove, this);
+    Bind(wxEVT_CLOSE_WINDOW, &VarnholtFrame::OnClose, this);
+}
+
+VarnholtFrame::~VarnholtFrame() = default;
+
+void VarnholtFrame::BuildMenus()
+{
+    auto* pSafe = new wxMenu;
+    AppendItem(pSafe, ID_vhSAFE_CREATE, "mnu-Safe-create");
+    AppendItem(pSafe, ID_vhSAFE_IMPORT, "mnu-Safe-import");
+    pSafe->AppendSeparator();
+    AppendItem(pSafe, ID_vhSAFE_BACKUP, "mnu-Safe-backup");
+    pSafe->AppendSeparator();
+    AppendItem(pSafe, ID_vhSAFE_RESTORE_BACKUP, "mnu-Safe-restore-backup");
+    AppendItem(pSafe, ID_vhSAFE_RESTORE_USB, "mnu-Safe-restore-usb");
+    AppendItem(pSafe, ID_vhSAFE_RESTORE_WEB, "mnu-Safe-restore-web");
+    pSafe->AppendSeparator();
+    AppendItem(pSafe, ID_vhSAFE_ORDER, "mnu-Safe-order");
+    pSafe->AppendSeparator();
+    AppendItem(pSafe, ID_vhSAFE_CLOSE, "mnu-Safe-close", "CLOSE");
+
+    auto* pSync = new wxMenu;
+    AppendItem(pSync, ID_vhSYNC_USB, "mnu-Sync-usb", "USB24");
+    AppendItem(pSync, ID_vhSYNC_WEB, "mnu-Sync-web", "SYNC24");
+    AppendItem(pSync, ID_vhSYNC_GOOGLE, "mnu-Sync-google", "GOOGLE");
+    AppendItem(pSync, ID_vhSYNC_OUTLOOK, "mnu-Sync-outlook", "OUTLOOK");
+
+    auto* pOptions = new wxMenu;
+    AppendItem(pOptions, ID_vhOPTIONS_CONF, "mnu-Options-conf");
+    AppendItem(pOptions, ID_vhOPTIONS_PROFILE, "mnu-Options-profile");
+    pOptions->AppendSeparator();
+    AppendItem(pOptions, ID_vhCHANGE_PASSWD, "lbl-change-passwd");
+    AppendItem(pOptions, ID_vhSHOW_BIRTHDAY, "lbl-show-birthday");
+
+    auto* pHelp = new wxMenu;
+    AppendItem(pHelp, ID_vhCHECK_VERSION, "lbl-check-version");
+    pHelp->AppendSeparator();
+    AppendItem(pHelp, wxID_ABOUT, "lbl-about");
+
+    auto* pBar = new wxMenuBar;
+    pBar->Append(pSafe, g_f_Text("mnu-Safe"));
+    pBar->Append(pSync, g_f_Text("mnu-Sync"));
+    pBar->Append(pOptions, g_f_Text("mnu-Options"));
+    // This title is the same in every language, so a user can always find the way back.
+    pBar->Append(BuildLanguageMenu(), "&Language");
+    pBar->Append(pHelp, g_f_Text("mnu-Help"));
+    SetMenuBar(pBar);
+}
+
+wxMenu* VarnholtFrame::BuildLanguageMenu()
+{
+    auto* pMenu = new wxMenu;
+    wxDir oDir(g_pGlobals->m_sLangDir);
+    if (!oDir.IsOpened())
+        return pMenu;
+    wxString sEntry;
+    int nPos = 0;
+    for (bool bMore = oDir.GetFirst(&sEntry, wxEmptyString, wxDIR_FILES); bMore;
+         bMore = oDir.GetNext(&sEntry)) {
+        const int nId = ID_vhLANGUAGE_FIRST + nPos++;
+        if (nId > ID_vhLANGUAGE_LAST)
+            break;
+        const wxString sLabel = wxFileName(sEntry).GetName();
+        wxMenuItem* pItem = pMenu->AppendRadioItem(nId, sLabel);
+        if (sLabel == g_pGlobals->m_sLang)
+            pItem->Check(true);
+    }
+    return pMenu;
+}
+
+void VarnholtFrame::RelabelMenus()
+{
+    wxMenuBar* pBar = GetMenuBar();
+    if (!pBar)
+        return;
+    pBar->SetMenuLabel(0, g_f_Text("mnu-Safe"));
+    pBar->SetMenuLabel(1, g_f_Text("mnu-Sync"));
+    pBar->SetMenuLabel(2, g_f_Text("mnu-Options"));
+    pBar->SetMenuLabel(4, g_f_Text("mnu-Help"));
+    const struct {
+        int nId;
+        const char* szKey;
+    } items[] = {{ID_vhSAFE_CREATE, "mnu-Safe-create"}, {ID_vhSAFE_IMPORT, "mnu-Safe-import"},
+                 {ID_vhSAFE_ORDER, "mnu-Safe-order"},   {ID_vhSAFE_CLOSE, "mnu-Safe-close"},
+                 {ID_vhSYNC_USB, "mnu-Sync-usb"},       {ID_vhSYNC_WEB, "mnu-Sync-web"},
+                 {ID_vhOPTIONS_CONF, "mnu-Options-conf"}};
+    for (const auto& it : items) {
+        pBar->SetLabel(it.nId, g_f_Text(it.szKey));
+        pBar->SetHelpString(it.nId, g_f_Text(it.szKey));
+    }
+}
+
+void VarnholtFrame::SwitchLanguage(const wxString& sLanguage)
+{
+    g_pGlobals->m_sLang = sLanguage;
+    g_pGlobals->SetOption("lang", sLanguage);
+    g_pGlobals->FlushOptions();
+
+    // Each child re-labels itself; the event then travels up to this frame.
+    wxWindowList children = GetChildren();
+    for (wxWindow* pChild : children) {
+        wxCommandEvent evt(vhEVT_LANGUAGE_CHANGED);
+        evt.SetEventObject(pChild);
+        pChild->GetEventHandler()->ProcessEvent(evt);
+    }
+    // A frame without children still gets its menus re-labelled.
+    if (children.empty())
+        RelabelMenus();
+}
+
+void VarnholtFrame::OnLanguage(wxCommandEvent& event)
+{
+    wxMenuBar* pBar = GetMenuBar();
+    wxMenuItem* pItem = pBar ? pBar->FindItem(event.GetId()) : nullptr;
+    if (!pItem)
+        return;
+    SwitchLanguage(pItem->GetItemLabelText());
+}
+
+void VarnholtFrame::OnLanguageChanged(wxCommandEvent& WXUNUSED(event))
+{
+    RelabelMenus();
+}
+
+void VarnholtFrame::OnUpdateClosed(wxUpdateUIEvent& event)
+{
+    event.Enable(!IsSafeOpen());
+}
+
+void VarnholtFrame::OnUpdateOpen(wxUpdateUIEvent& event)
+{
+    event.Enable(IsSafeOpen());
+}
+
+void VarnholtFrame::OnOptions(wxCommandEvent& WXUNUSED(event))
+{
+    CvhDlgProperty dlg(this);
+    dlg.ShowModal();
+}
+
+void VarnholtFrame::OnAbout(wxCommandEvent& WXUNUSED(event))
+{
+    CvhDlgAbout dlg(this);
+    dlg.CentreOnParent(wxBOTH);
+    dlg.ShowModal();
+}
+
+void VarnholtFrame::OnCloseSafe(wxCommandEvent& WXUNUSED(event))
+{
+    CloseSafe();
+}
+
+void VarnholtFrame::OnPassToSafeView(wxCommandEvent& event)
+{
+    // With no safe open the command has nothing to act on.
+    if (m_pDbFrame)
+        m_pDbFrame->GetEventHandler()->ProcessEvent(event);
+}
+
+void VarnholtFrame::CloseSafe()
+{
+    if (m_pDbFrame) {
+        m_pSizer->Detach(m_pDbFrame);
+        m_pDbFrame->Destroy();
+        m_pDbFrame = nullptr;
+        m_pLoginPanel->Show();
+        Layout();
+        m_pLoginPanel->Refresh();
+    }
+    if (g_pGlobals)
+        g_pGlobals->ClearCurrentSafe();
+    SetTitle("Varnholt");
+}
+
+void VarnholtFrame::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        if (IsSafeOpen())
+            CloseSafe();
+        else
+            Close();
+    }
+    event.Skip();
+}
+
+void VarnholtFrame::OnMove(wxMoveEvent& event)
+{
+    // The login panel caches its painting relative to the screen background.
+    if (m_pLoginPanel && m_pLoginPanel->IsShown())
+        m_pLoginPanel->Refresh(false);
+    event.Skip();
+}
+
+void VarnholtFrame::DeleteTempFiles()
+{
+    if (!g_pGlobals)
+        return;
+    wxDir oDir(g_pGlobals->m_sTmpDir);
+    if (!oDir.IsOpened())
+        return;
+    wxArrayString files;
+    wxString sEntry;
+    for (bool bMore = oDir.GetFirst(&sEntry, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); bMore;
+         bMore = oDir.GetNext(&sEntry))
+        files.push_back(g_pGlobals->m_sTmpDir + "/" + sEntry);
+    for (const wxString& sFile : files)
+        wxRemoveFile(sFile);
+}
+
+void VarnholtFrame::OnClose(wxCloseEvent& WXUNUSED(event))
+{
+    DeleteTempFiles();
+    Destroy();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The program's only top-level window: the menu bar, the status line, and either the
+// login panel or the safe view of the one open safe.
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+class VarnholtFrame : public wxFrame {
+public:
+    VarnholtFrame();
+    ~VarnholtFrame() override;
+
+    bool IsSafeOpen() const { return m_pDbFrame != nullptr; }
+    wxWindow* GetLoginPanel() const { return m_pLoginPanel; }
+    wxWindow* GetDbFrame() const { return m_pDbFrame; }
+
+    // Closes the open safe (if any) and shows the login panel again.
+    void CloseSafe();
+    // Re-labels the menu titles and the items that follow a language switch at once.
+    void RelabelMenus();
+    // Switches the user-interface language to the one named (as the language menu does).
+    void SwitchLanguage(const wxString& sLanguage);
+    // Deletes the plain files of the temporary-files directory (sub-directories stay).
+    static void DeleteTempFiles();
+
+private:
+    void BuildMenus();
+    wxMenu* BuildLanguageMenu();
+
+    void OnUpdateClosed(wxUpdateUIEvent& event);
+    void OnUpdateOpen(wxUpdateUIEvent& event);
+    void OnLanguage(wxCommandEvent& event);
+    void OnLanguageChanged(wxCommandEvent& event);
+    void OnOptions(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnCloseSafe(wxCommandEvent& event);
+    void OnPassToSafeView(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnMove(wxMoveEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    wxWindow* m_pLoginPanel = nullptr;
+    wxWindow* m_pDbFrame = nullptr;
+    wxBoxSizer* m_pSizer = nullptr;
+};

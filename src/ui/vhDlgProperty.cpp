@@ -1,0 +1,99 @@
+#include "ui/vhDlgProperty.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "store/vhGlobals.h"
+
+CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
+    : wxDialog(pParent, wxID_ANY, g_f_Text("mnu-Options"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "CvhDlgProperty")
+{
+    auto* pTop = new wxBoxSizer(wxVERTICAL);
+    auto* pBody = new wxBoxSizer(wxHORIZONTAL);
+
+    m_pPages = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
+    m_pPages->Append(g_f_Text("lbl-Main"));
+    m_pPages->Append(g_f_Text("lbl-Contact"));
+    pBody->Add(m_pPages, 0, wxEXPAND | wxALL, 8);
+
+    m_pPageSizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* pMain = new wxPanel(this, wxID_ANY);
+    auto* pMainSizer = new wxBoxSizer(wxVERTICAL);
+    m_pCheckUpdates = new wxCheckBox(pMain, wxID_ANY, g_f_Text("lbl-check-updates"));
+    pMainSizer->Add(m_pCheckUpdates, 0, wxALL, 6);
+    auto* pSizeRow = new wxBoxSizer(wxHORIZONTAL);
+    pSizeRow->Add(new wxStaticText(pMain, wxID_ANY, g_f_Text("lbl-attach-max-size")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_pAttachMaxSize = new wxSpinCtrl(pMain, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                      wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 2);
+    pSizeRow->Add(m_pAttachMaxSize, 0, wxALIGN_CENTER_VERTICAL);
+    pMainSizer->Add(pSizeRow, 0, wxALL, 6);
+    pMain->SetSizer(pMainSizer);
+
+    auto* pContact = new wxPanel(this, wxID_ANY);
+    auto* pContactSizer = new wxBoxSizer(wxVERTICAL);
+    m_pShowMiddleName = new wxCheckBox(pContact, wxID_ANY, g_f_Text("lbl-show-MiddleName"));
+    m_pBirthdayRemind = new wxCheckBox(pContact, wxID_ANY, g_f_Text("lbl-Birthday-remind"));
+    pContactSizer->Add(m_pShowMiddleName, 0, wxALL, 6);
+    pContactSizer->Add(m_pBirthdayRemind, 0, wxALL, 6);
+    pContact->SetSizer(pContactSizer);
+
+    m_pages = {pMain, pContact};
+    for (wxPanel* p : m_pages)
+        m_pPageSizer->Add(p, 1, wxEXPAND);
+    pBody->Add(m_pPageSizer, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 8);
+    pTop->Add(pBody, 1, wxEXPAND);
+
+    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+    pButtons->AddStretchSpacer();
+    pButtons->Add(new wxButton(this, wxID_OK, g_f_Text("lbl-Save")), 0, wxRIGHT, 8);
+    pButtons->Add(new wxButton(this, wxID_CANCEL, g_f_Text("lbl-Close")), 0);
+    pTop->Add(pButtons, 0, wxEXPAND | wxALL, 8);
+
+    // The dialog shows the feature defaults that apply once the options have been saved.
+    m_pCheckUpdates->SetValue(g_pGlobals->GetOptionBool("CheckUpdates", false));
+    m_pShowMiddleName->SetValue(g_pGlobals->GetOptionBool("ShowMiddleName", true));
+    m_pBirthdayRemind->SetValue(g_pGlobals->GetOptionBool("BirthdayRemind", true));
+    long nMax = g_pGlobals->GetOptionInt("AttachMaxSize", 2);
+    m_pAttachMaxSize->SetValue(static_cast<int>(nMax < 0 ? 0 : (nMax > 100 ? 100 : nMax)));
+
+    SetSizerAndFit(pTop);
+    SetMinSize(wxSize(480, 260));
+    SetSize(wxSize(520, 280));
+    m_pPages->SetSelection(0);
+    SelectPage(0);
+    CentreOnParent();
+
+    m_pPages->Bind(wxEVT_LISTBOX, &CvhDlgProperty::OnPage, this);
+    Bind(wxEVT_BUTTON, &CvhDlgProperty::OnSave, this, wxID_OK);
+}
+
+void CvhDlgProperty::SelectPage(int n)
+{
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->Show(static_cast<int>(i) == n);
+    Layout();
+}
+
+void CvhDlgProperty::OnPage(wxCommandEvent& event)
+{
+    SelectPage(event.GetSelection());
+}
+
+void CvhDlgProperty::SaveOptions()
+{
+    g_pGlobals->SetOption("CheckUpdates", m_pCheckUpdates->GetValue());
+    g_pGlobals->SetOption("ShowMiddleName", m_pShowMiddleName->GetValue());
+    g_pGlobals->SetOption("BirthdayRemind", m_pBirthdayRemind->GetValue());
+    g_pGlobals->SetOption("AttachMaxSize", static_cast<long>(m_pAttachMaxSize->GetValue()));
+    g_pGlobals->FlushOptions();
+}
+
+void CvhDlgProperty::OnSave(wxCommandEvent& event)
+{
+    SaveOptions();
+    event.Skip();  // the dialog then ends with OK
+}

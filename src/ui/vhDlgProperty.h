@@ -1,0 +1,32 @@
+#pragma once
+// The program options: a list of pages on the left, the selected page on the right.
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
+
+#include <vector>
+
+class CvhDlgProperty : public wxDialog {
+public:
+    explicit CvhDlgProperty(wxWindow* pParent);
+
+    // Writes the four options into options.ini and flushes it ("lbl-Save").
+    void SaveOptions();
+    // Shows page n (0 "lbl-Main", 1 "lbl-Contact") and hides the others.
+    void SelectPage(int n);
+
+    wxListBox* m_pPages = nullptr;
+    wxCheckBox* m_pCheckUpdates = nullptr;
+    wxSpinCtrl* m_pAttachMaxSize = nullptr;
+    wxCheckBox* m_pShowMiddleName = nullptr;
+    wxCheckBox* m_pBirthdayRemind = nullptr;
+
+private:
+    void OnPage(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+
+    std::vector<wxPanel*> m_pages;
+    wxBoxSizer* m_pPageSizer = nullptr;
+};

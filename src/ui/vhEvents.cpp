@@ -1,0 +1,3 @@
+#include "ui/vhEvents.h"
+
+wxDEFINE_EVENT(vhEVT_LANGUAGE_CHANGED, wxCommandEvent);

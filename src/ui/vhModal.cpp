@@ -1,0 +1,90 @@
+#include "ui/vhModal.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include <deque>
+
+namespace {
+struct SState {
+    bool bOn = false;
+    std::deque<int> answers;
+    std::deque<wxString> texts;
+    std::vector<vhModalTest::Call> calls;
+};
+SState& State()
+{
+    static SState s;
+    return s;
+}
+}  // namespace
+
+int vhMessageBox(const wxString& sText, const wxString& sCaption, long nStyle, wxWindow* pParent)
+{
+    SState& s = State();
+    if (!s.bOn)
+        return wxMessageBox(sText, sCaption, nStyle, pParent);
+    s.calls.push_back({"message", sText, sCaption});
+    if (s.answers.empty())
+        return (nStyle & wxYES_NO) ? wxNO : wxOK;
+    const int n = s.answers.front();
+    s.answers.pop_front();
+    return n;
+}
+
+wxString vhFileSelector(const wxString& sMessage, const wxString& sDefaultDir,
+                        const wxString& sDefaultFile, const wxString& sWildcard, long nFlags,
+                        wxWindow* pParent)
+{
+    SState& s = State();
+    if (!s.bOn)
+        return wxFileSelector(sMessage, sDefaultDir, sDefaultFile, wxEmptyString, sWildcard,
+                              nFlags, pParent);
+    s.calls.push_back({"file", sMessage, sDefaultDir + "|" + sDefaultFile});
+    if (s.texts.empty())
+        return wxEmptyString;
+    wxString t = s.texts.front();
+    s.texts.pop_front();
+    return t;
+}
+
+wxString vhGetTextFromUser(const wxString& sMessage, const wxString& sCaption,
+                           const wxString& sDefault, wxWindow* pParent)
+{
+    SState& s = State();
+    if (!s.bOn)
+        return wxGetTextFromUser(sMessage, sCaption, sDefault, pParent);
+    s.calls.push_back({"text", sMessage, sCaption});
+    if (s.texts.empty())
+        return wxEmptyString;
+    wxString t = s.texts.front();
+    s.texts.pop_front();
+    return t;
+}
+
+namespace vhModalTest {
+void Enable(bool bOn)
+{
+    State().bOn = bOn;
+}
+void PushAnswer(int nAnswer)
+{
+    State().answers.push_back(nAnswer);
+}
+void PushText(const wxString& sText)
+{
+    State().texts.push_back(sText);
+}
+const std::vector<Call>& Calls()
+{
+    return State().calls;
+}
+void Reset()
+{
+    SState& s = State();
+    s.answers.clear();
+    s.texts.clear();
+    s.calls.clear();
+}
+}  // namespace vhModalTest
