@@ -6,7 +6,9 @@
 #include <wx/panel.h>
 
 #include "store/vhGlobals.h"
+#include "store/vhSafe.h"
 #include "ui/vhDlgAbout.h"
+#include "ui/vhDlgOrderDb.h"
 #include "ui/vhDlgProperty.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -64,6 +66,7 @@ VarnholtFrame::VarnholtFrame()
     Bind(wxEVT_MENU, &VarnholtFrame::OnOptions, this, ID_vhOPTIONS_CONF);
     Bind(wxEVT_MENU, &VarnholtFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &VarnholtFrame::OnCloseSafe, this, ID_vhSAFE_CLOSE);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnSafeOrder, this, ID_vhSAFE_ORDER);
     Bind(wxEVT_BUTTON, &VarnholtFrame::OnCloseSafe, this, ID_vhCLOSE_SAFE_BTN);
     Bind(vhEVT_LANGUAGE_CHANGED, &VarnholtFrame::OnLanguageChanged, this);
     Bind(wxEVT_CHAR_HOOK, &VarnholtFrame::OnCharHook, this);
@@ -220,6 +223,22 @@ void VarnholtFrame::OnCloseSafe(wxCommandEvent& WXUNUSED(event))
     CloseSafe();
 }
 
+void VarnholtFrame::OnSafeOrder(wxCommandEvent& WXUNUSED(event))
+{
+    // The manage dialog may rename or delete the open safe's files.
+    CloseSafe();
+    {
+        CvhDlgOrderDb dlg(this);
+        dlg.ShowModal();
+    }
+    LoadSafes(wxEmptyString);
+}
+
+void VarnholtFrame::LoadSafes(const wxString& WXUNUSED(sDbguid))
+{
+    // The login panel's list is refilled here once the panel exists.
+}
+
 void VarnholtFrame::OnPassToSafeView(wxCommandEvent& event)
 {
     // With no safe open the command has nothing to act on.
@@ -237,8 +256,7 @@ void VarnholtFrame::CloseSafe()
         Layout();
         m_pLoginPanel->Refresh();
     }
-    if (g_pGlobals)
-        g_pGlobals->ClearCurrentSafe();
+    g_f_CloseSafe();
     SetTitle("Varnholt");
 }
 

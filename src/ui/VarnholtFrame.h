@@ -15,6 +15,9 @@ public:
 
     // Closes the open safe (if any) and shows the login panel again.
     void CloseSafe();
+    // Refills the login panel's list of safes, selecting the safe of sDbguid (or the one
+    // opened last when empty). Called after every command that changes the registry.
+    void LoadSafes(const wxString& sDbguid);
     // Re-labels the menu titles and the items that follow a language switch at once.
     void RelabelMenus();
     // Switches the user-interface language to the one named (as the language menu does).
@@ -33,6 +36,7 @@ private:
     void OnOptions(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCloseSafe(wxCommandEvent& event);
+    void OnSafeOrder(wxCommandEvent& event);
     void OnPassToSafeView(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnMove(wxMoveEvent& event);

@@ -74,11 +74,11 @@ TEST_F(FrameTest, EnableRulesFollowWhetherASafeIsOpen)
     Start();
     wxMenuBar* pBar = m_pFrame->GetMenuBar();
     pBar->UpdateMenus();
-    for (int id : {ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT, ID_vhSAFE_RESTORE_BACKUP,
+    for (int id : std::initializer_list<int>{ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT, ID_vhSAFE_RESTORE_BACKUP,
                    ID_vhSAFE_RESTORE_USB, ID_vhSAFE_RESTORE_WEB, ID_vhSAFE_ORDER,
                    ID_vhOPTIONS_CONF, ID_vhCHECK_VERSION, wxID_ABOUT})
         EXPECT_TRUE(pBar->IsEnabled(id)) << id;
-    for (int id : {ID_vhSAFE_BACKUP, ID_vhSAFE_CLOSE, ID_vhSYNC_USB, ID_vhSYNC_WEB,
+    for (int id : std::initializer_list<int>{ID_vhSAFE_BACKUP, ID_vhSAFE_CLOSE, ID_vhSYNC_USB, ID_vhSYNC_WEB,
                    ID_vhSYNC_GOOGLE, ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE,
                    ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY})
         EXPECT_FALSE(pBar->IsEnabled(id)) << id;
@@ -123,9 +123,9 @@ TEST_F(FrameTest, GeometryIsStoredOnCloseAndRestored)
     Flush();
     const wxSize size = m_pFrame->GetSize();
     CloseFrame();
+    g_f_FreeGlobals();  // as at the end of the program: conf.ini is written out
     const std::string conf = Read("ini/conf.ini");
     EXPECT_NE(conf.find("[Persistent_Options/Frame/VarnholtFrame]"), std::string::npos) << conf;
-    g_f_FreeGlobals();
 
     Start();
     EXPECT_EQ(m_pFrame->GetSize(), size);

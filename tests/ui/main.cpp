@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/fs_mem.h>
 
 namespace {
@@ -10,6 +11,8 @@ class CTestApp : public wxApp {
 public:
     bool OnInit() override
     {
+        // Errors go to the test's output, never into a message box that waits for a click.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxInitAllImageHandlers();
         wxFileSystem::AddHandler(new wxMemoryFSHandler);
         return true;

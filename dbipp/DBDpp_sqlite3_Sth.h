@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dbipp/Row.h"
+#include "dbipp/Sth.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace DBIpp {
+
+// A compiled SQLite statement with numbered parameters. Owns the statement.
+class CDBDpp_sqlite3_Sth : public CSth {
+public:
+    CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt);
+    ~CDBDpp_sqlite3_Sth() override;
+
+    // An index above the statement's parameter count raises "nNum > m_nParams".
+    void BindBlob(int nNum, const void* pData, int nLength) override;
+    void BindDouble(int nNum, double dValue) override;
+    void BindInt(int nNum, int32_t nValue) override;
+    void BindInt64(int nNum, int64_t nValue) override;
+    void BindText(int nNum, const char* pText, int nLength) override;
+    void BindNull(int nNum) override;
+    // A failure leaves the statement unusable: only Release remains.
+    int Execute() override;
+    // Without the waits of a result set: a busy database ends the rows.
+    CRow* Fetch() override;
+
+    int Params() const { return m_nParams; }
+    int Columns() const { return m_nColumns; }
+    // Rows changed by the last Execute.
+    int Changed() const { return m_nChanged; }
+
+private:
+    sqlite3_stmt* Stmt() const;
+    void CheckIndex(int nNum) const;
+    void CheckBind(int nRc) const;
+
+    int m_nColumns;
+    int m_nChanged = 0;
+    int m_nParams;
+    sqlite3* m_pDb;
+    sqlite3_stmt* m_pStmt;
+    CRow m_oRow;
+};
+
+}  // namespace DBIpp

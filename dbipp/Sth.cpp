@@ -1,0 +1,11 @@
+#include "dbipp/Sth.h"
+
+namespace DBIpp {
+
+CSth::~CSth() = default;
+
+void CSth::Release() {
+    delete this;
+}
+
+}  // namespace DBIpp

@@ -1,0 +1,284 @@
+#include "store/vhBackup.h"
+
+#include <wx/datetime.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <memory>
+#include <vector>
+
+#include "store/vhAtomicFile.h"
+#include "store/vhExStd.h"
+#include "store/vhGlobals.h"
+#include "store/vhSafeInfo.h"
+#include "strata/Sha1.h"
+#include "strata/TcpDataTreeItem.h"
+
+bool (*g_f_KeepDuplicatesIn)(const wxString& sPath) = nullptr;
+
+namespace {
+constexpr size_t kCopyBlock = 1 << 16;
+
+std::string Utf8(const wxString& s)
+{
+    return s.ToStdString(wxConvUTF8);
+}
+
+// The open safe's name; while a safe is being deleted only its info file is known.
+wxString CurrentSafeName()
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    if (!g_pGlobals)
+        return wxEmptyString;
+    if (g_pGlobals->m_pCurSafeInfo)
+        return wxString::FromUTF8(g_pGlobals->m_pCurSafeInfo->GetChildText("name"));
+    if (g_pGlobals->m_sCurSafeInfoPath.empty())
+        return wxEmptyString;
+    try {
+        Strata::CTcpDataTreeItem oInfo;
+        g_f_LoadSafeInfo(g_pGlobals->m_sCurSafeInfoPath, &oInfo);
+        return wxString::FromUTF8(oInfo.GetChildText("name"));
+    } catch (const std::exception&) {
+        return wxEmptyString;
+    }
+}
+
+void CopyInto(wxInputStream& oIn, wxOutputStream& oOut, const wxString& sSource)
+{
+    std::vector<char> buf(kCopyBlock);
+    while (true) {
+        oIn.Read(buf.data(), buf.size());
+        const size_t n = oIn.LastRead();
+        if (n == 0)
+            break;
+        if (!oOut.WriteAll(buf.data(), n))
+            throw vhExStd("Can not create file  '" + Utf8(sSource) + "'");
+    }
+    if (oIn.GetLastError() != wxSTREAM_EOF && oIn.GetLastError() != wxSTREAM_NO_ERROR)
+        throw vhExStd("Can not load file  '" + Utf8(sSource) + "'");
+}
+
+void AddEntry(wxZipOutputStream& oZip, const wxString& sEntry, const wxString& sSource,
+              const wxString& sTarget)
+{
+    wxFFileInputStream oIn(sSource);
+    if (!oIn.IsOk())
+        throw vhExStd("Can not load file  '" + Utf8(sSource) + "'");
+    if (!oZip.PutNextEntry(sEntry, wxDateTime::Now()))
+        throw vhExStd("Can not create file  '" + Utf8(sTarget) + "'");
+    CopyInto(oIn, oZip, sSource);
+    if (!oZip.CloseEntry())
+        throw vhExStd("Can not create file  '" + Utf8(sTarget) + "'");
+}
+
+// What a ZIP entry is called in the archive, separators as written.
+wxString RawName(const wxZipEntry& oEntry)
+{
+    return oEntry.GetName(wxPATH_UNIX);
+}
+
+// An entry may only name a file of the folder it goes to.
+bool IsBareName(const wxString& sName)
+{
+    if (sName.empty() || sName == "." || sName == "..")
+        return false;
+    for (wxUniChar c : sName) {
+        if (c == '/' || c == '\\' || c == ':' || c < 0x20)
+            return false;
+    }
+    return true;
+}
+
+wxString Extension(const wxString& sName)
+{
+    const int nDot = sName.Find('.', true);
+    return nDot == wxNOT_FOUND ? wxString() : sName.Mid(static_cast<size_t>(nDot) + 1);
+}
+
+wxString Stem(const wxString& sName)
+{
+    const int nDot = sName.Find('.', true);
+    return nDot == wxNOT_FOUND ? sName : sName.Left(static_cast<size_t>(nDot));
+}
+}  // namespace
+
+wxString g_f_BackupName(const wxString& sName)
+{
+    if (!sName.empty())
+        return sName;
+    wxString sSafe = CurrentSafeName();
+    for (wxString::iterator it = sSafe.begin(); it != sSafe.end(); ++it) {
+        const wxUniChar c = *it;
+        if (c < 0x20 || wxString("/\\:*?\"<>|").Find(c) != wxNOT_FOUND)
+            *it = '_';
+    }
+    return wxDateTime::Now().Format("%Y-%m-%d %H_%M ") + sSafe;
+}
+
+wxString g_f_MakeBackupOf(const wxString& sDbPath, const wxString& sInfoPath,
+                          const wxString& sTarget, bool bAllowMissingDb)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    wxString sPath = sTarget;
+    if (sPath.empty())
+        sPath = g_pGlobals->m_sBackupsDir + "/" + g_f_BackupName() + ".vhbak";
+    const wxString sStem = wxFileName(sDbPath).GetName();
+    {
+        // The archive replaces an older file of that name only once it is complete.
+        CvhAtomicFile oFile(sPath);
+        wxFileOutputStream oOut(oFile.File());
+        wxZipOutputStream oZip(oOut);
+        if (!bAllowMissingDb || wxFileExists(sDbPath))
+            AddEntry(oZip, sStem + ".base", sDbPath, sPath);
+        AddEntry(oZip, sStem + ".dat", sInfoPath, sPath);
+        if (!oZip.Close() || !oOut.IsOk())
+            throw vhExStd("Can not create file  '" + Utf8(sPath) + "'");
+        oFile.Commit();
+    }
+    g_f_RemoveDuplicates(sPath, true);
+    return sPath;
+}
+
+wxString g_f_MakeBackup(const wxString& sPath)
+{
+    if (!g_pGlobals || g_pGlobals->m_sCurSafeDbPath.empty())
+        throw vhExStd("Can not load file  ''");
+    return g_f_MakeBackupOf(g_pGlobals->m_sCurSafeDbPath, g_pGlobals->m_sCurSafeInfoPath, sPath,
+                            false);
+}
+
+std::string g_f_RestoreBackup(const wxString& sPath)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    const std::string sOpenError = "Can not open file  '" + Utf8(sPath) + "'";
+    // First the catalogue: a hostile or useless archive is refused before anything is
+    // written.
+    {
+        wxFFileInputStream oIn(sPath);
+        if (!oIn.IsOk())
+            throw vhExStd(sOpenError);
+        wxZipInputStream oZip(oIn);
+        if (!oZip.IsOk())
+            throw vhExStd(sOpenError);
+        bool bHasBase = false;
+        while (std::unique_ptr<wxZipEntry> pEntry{oZip.GetNextEntry()}) {
+            const wxString sName = RawName(*pEntry);
+            const wxString sExt = Extension(sName);
+            if (sExt != "base" && sExt != "dat")
+                continue;
+            if (!IsBareName(sName) || !g_f_IsPlainSafeId(Utf8(Stem(sName))))
+                throw vhExStd("Bad file name '" + Utf8(sName) + "' in '" + Utf8(sPath) + "'");
+            bHasBase = bHasBase || sExt == "base";
+        }
+        if (!bHasBase || oZip.GetLastError() == wxSTREAM_READ_ERROR)
+            throw vhExStd(sOpenError);
+    }
+
+    wxFFileInputStream oIn(sPath);
+    wxZipInputStream oZip(oIn);
+    if (!oIn.IsOk() || !oZip.IsOk())
+        throw vhExStd(sOpenError);
+    std::string sDbguid;
+    while (std::unique_ptr<wxZipEntry> pEntry{oZip.GetNextEntry()}) {
+        const wxString sName = RawName(*pEntry);
+        const wxString sExt = Extension(sName);
+        wxString sDir;
+        if (sExt == "base") {
+            sDir = g_pGlobals->m_sBaseDir;
+            sDbguid = Utf8(Stem(sName));
+        } else if (sExt == "dat") {
+            sDir = g_pGlobals->m_sSafesDir;
+        } else {
+            continue;
+        }
+        if (!IsBareName(sName))
+            throw vhExStd("Bad file name '" + Utf8(sName) + "' in '" + Utf8(sPath) + "'");
+        if (!wxDirExists(sDir))
+            wxFileName::Mkdir(sDir, 0777, wxPATH_MKDIR_FULL);
+        const wxString sDest = sDir + "/" + sName;
+        CvhAtomicFile oFile(sDest);
+        {
+            wxFileOutputStream oOut(oFile.File());
+            // A damaged entry (its checksum fails) must not replace a good file.
+            CopyInto(oZip, oOut, sPath);
+            if (!oOut.IsOk())
+                throw vhExStd("Can not create file  '" + Utf8(sDest) + "'");
+        }
+        oFile.Commit();
+    }
+    return sDbguid;
+}
+
+std::string g_f_FileDigest(const wxString& sPath, bool bArchive)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    wxFFileInputStream oIn(sPath);
+    if (!oIn.IsOk())
+        return std::string();
+    Strata::CSha1 oSha;
+    std::vector<char> buf(kCopyBlock);
+    auto feed = [&](wxInputStream& s) -> uint64_t {
+        uint64_t nTotal = 0;
+        while (true) {
+            s.Read(buf.data(), buf.size());
+            const size_t n = s.LastRead();
+            if (n == 0)
+                break;
+            oSha.Feed(buf.data(), n);
+            nTotal += n;
+        }
+        return nTotal;
+    };
+    if (!bArchive) {
+        feed(oIn);
+        if (oIn.GetLastError() != wxSTREAM_EOF)
+            return std::string();
+        return oSha.FinishHex();
+    }
+    wxZipInputStream oZip(oIn);
+    if (!oZip.IsOk())
+        return std::string();
+    int nEntries = 0;
+    while (std::unique_ptr<wxZipEntry> pEntry{oZip.GetNextEntry()}) {
+        const std::string sName = Utf8(RawName(*pEntry));
+        oSha.Feed(sName.data(), sName.size() + 1);  // with its terminator: names cannot run into data
+        const uint64_t nSize = feed(oZip);
+        oSha.Feed(&nSize, sizeof nSize);
+        if (oZip.GetLastError() != wxSTREAM_EOF)
+            return std::string();
+        ++nEntries;
+    }
+    if (nEntries == 0 || oZip.GetLastError() == wxSTREAM_READ_ERROR)
+        return std::string();
+    return oSha.FinishHex();
+}
+
+void g_f_RemoveDuplicates(const wxString& sPath, bool bArchive)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    if (g_f_KeepDuplicatesIn && g_f_KeepDuplicatesIn(sPath))
+        return;
+    const std::string sDigest = g_f_FileDigest(sPath, bArchive);
+    if (sDigest.empty())
+        return;
+    const wxFileName oSelf(sPath);
+    const wxString sDir = oSelf.GetPath();
+    wxDir oDir(sDir.empty() ? wxString(".") : sDir);
+    if (!oDir.IsOpened())
+        return;
+    std::vector<wxString> victims;
+    wxString sEntry;
+    for (bool bMore = oDir.GetFirst(&sEntry, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); bMore;
+         bMore = oDir.GetNext(&sEntry)) {
+        const wxString sOther = oDir.GetNameWithSep() + sEntry;
+        if (wxFileName(sOther).SameAs(oSelf))
+            continue;
+        if (g_f_FileDigest(sOther, bArchive) == sDigest)
+            victims.push_back(sOther);
+    }
+    for (const wxString& s : victims)
+        wxRemoveFile(s);
+}

@@ -1,0 +1,306 @@
+#include "store/vhRowStore.h"
+
+#include <wx/datetime.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "dbipp/Dbh.h"
+#include "dbipp/Ex.h"
+#include "dbipp/Quote.h"
+#include "dbipp/Result.h"
+#include "dbipp/Row.h"
+#include "store/vhDb.h"
+#include "store/vhExStd.h"
+#include "store/vhHistory.h"
+#include "store/vhNotify.h"
+#include "store/vhRowKeys.h"
+#include "strata/FileMem.h"
+#include "strata/Sha1.h"
+#include "strata/TcpDataTreeItem.h"
+
+using Strata::CTcpDataTreeItem;
+
+namespace {
+struct ResultReleaser {
+    void operator()(DBIpp::CResult* p) const
+    {
+        if (p)
+            p->Release();
+    }
+};
+
+const CTcpDataTreeItem* FindRow(const CTcpDataTreeItem& oRecord)
+{
+    return oRecord.FindChild("Row");
+}
+
+std::string TargetTable(const CTcpDataTreeItem& oRow)
+{
+    std::string s = oRow.GetAttr("table_base");
+    return s.empty() ? oRow.GetAttr("table") : s;
+}
+
+int64_t ToInt64(const std::string& s)
+{
+    return std::strtoll(s.c_str(), nullptr, 10);
+}
+
+// Rolls back a transaction this code began; a failure to do so must not hide the error
+// that got us here.
+void RollbackQuietly(DBIpp::CDbh& oDbh)
+{
+    try {
+        oDbh.Do("ROLLBACK;\n");
+    } catch (const std::exception&) {
+    }
+}
+
+// Replaces the record's search row. The full-text table can only scan for a column
+// value; its content table has an index on the guid (see the schema), so the old row is
+// found by lookup, and the full-text index is not asked (which would make it write out
+// the terms pending in the transaction at every record).
+std::string SearchRowSql(const std::string& sGuid, const std::string& sSearch,
+                         const std::string& sCategories)
+{
+    const std::string sLit = g_f_SqlLiteral(sGuid);
+    return "delete from vh_row_keys where docid in (select docid from vh_row_keys_content where "
+           "c0parent_guid=" + sLit + ");\n"
+           "insert into vh_row_keys(parent_guid, search_keys, vh_categorys) values(" + sLit + ", " +
+           g_f_SqlLiteral(sSearch) + ", " + g_f_SqlLiteral(sCategories) + ");\n";
+}
+
+std::string PackValue(const CTcpDataTreeItem& oValue)
+{
+    Strata::CFileMem oMem;
+    oValue.Save(oMem, 30000);
+    return std::string(reinterpret_cast<const char*>(oMem.GetData()), oMem.GetSize());
+}
+}  // namespace
+
+std::string g_f_SqlLiteral(const std::string& sValue)
+{
+    std::string s;
+    s.reserve(sValue.size() + 2);
+    s += '\'';
+    for (char c : sValue) {
+        if (c == '\'')
+            s += '\'';
+        s += c;
+    }
+    s += '\'';
+    return s;
+}
+
+std::string g_f_TimeStampUtc()
+{
+    return wxDateTime::Now().Format("%Y-%m-%d %H:%M:%S", wxDateTime::UTC).ToStdString();
+}
+
+bool FzelGetRowQ(DBIpp::CDbh* pDbh, CTcpDataTreeItem* pOut)
+{
+    const std::string sSql = g_oSqlBuf.str();
+    try {
+        std::unique_ptr<DBIpp::CResult, ResultReleaser> pResult(g_f_Dbh(pDbh).Query(sSql));
+        while (DBIpp::CRow* pRow = pResult->Fetch()) {
+            CTcpDataTreeItem* pItem = pOut->AddChild("Row");
+            for (const auto& oEntry : *pRow) {
+                const DBIpp::CField& oField = oEntry.second;
+                if (oField.m_bBlob) {
+                    pItem->AddChild(oEntry.first)->SetBinary(oField.m_nLength, oField.m_pData);
+                } else {
+                    pItem->AddChild(oEntry.first, oField.ToString());
+                }
+            }
+        }
+    } catch (const DBIpp::CEx& e) {
+        g_f_ShowMessage(std::string("FzelGetRowQ ") + e.what());
+        g_f_ClearSqlBuf();
+        return false;
+    }
+    g_f_ClearSqlBuf();
+    return true;
+}
+
+bool FzelLoadRowByGuid(const CTcpDataTreeItem& oRecord, CTcpDataTreeItem* pOut, DBIpp::CDbh* pDbh)
+{
+    const CTcpDataTreeItem* pRow = FindRow(oRecord);
+    if (!pRow)
+        throw vhExStd("in FzelLoadRowByGuid pRow == NULL");
+    g_f_ClearSqlBuf();
+    g_oSqlBuf << "select rowid, *  from " << pRow->GetAttr("table")
+              << " where guid=" << DBIpp::Quote(pRow->GetAttr("guid")) << ";\n";
+    return FzelGetRowQ(pDbh, pOut);
+}
+
+void FzelGetSqlSave(CTcpDataTreeItem& oRecord, bool bKeepTime, DBIpp::CDbh* pDbh)
+{
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    if (!pRow)
+        throw vhExStd("in FzelGetSqlSave pRow == NULL");
+    const std::string sNow = g_f_TimeStampUtc();
+    if (!bKeepTime || pRow->GetChildText("last_update").empty())
+        pRow->SetChildText("last_update", sNow);
+    if (pRow->GetChildText("row_created").empty())
+        pRow->SetChildText("row_created", sNow);
+    g_f_Dbh(pDbh).SaveRecord(TargetTable(*pRow), *pRow);
+}
+
+void FzelSaveRow(CTcpDataTreeItem* pResult, CTcpDataTreeItem& oRecord, bool bKeepTime,
+                 DBIpp::CDbh* pDbh)
+{
+    g_f_ClearSqlBuf();
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    if (!pRow)
+        throw vhExStd("in FzelGetSqlSave pRow == NULL");
+    const std::string sTable = TargetTable(*pRow);
+    const int64_t nId = ToInt64(pRow->GetChildText("id"));
+    const std::string sGuid = pRow->GetChildText("guid");
+
+    if (sTable == "vh_row" && nId != 0) {
+        // The stored version is read from the database being written: a save into a
+        // copy of the safe compares against that copy.
+        CTcpDataTreeItem oLookup;
+        oLookup.SetName("Record");
+        CTcpDataTreeItem* pKey = oLookup.AddChild("Row");
+        pKey->SetAttr("table", sTable);
+        pKey->SetAttr("guid", sGuid);
+        CTcpDataTreeItem oOld;
+        oOld.SetName("Old");
+        FzelLoadRowByGuid(oLookup, &oOld, pDbh);
+        CTcpDataTreeItem* pOldRow = oOld.FindChild("Row");
+        if (!pOldRow)
+            throw vhExStd("!pItemOld in FzelSaveRow");
+        pOldRow->UnpackChild("row_data", "row_data_tree");
+        if (pOldRow->GetChildText("sha1") != pRow->GetChildText("sha1"))
+            g_f_WriteHistory(pOldRow, pRow, pDbh, "vh_row", bKeepTime);
+    }
+
+    FzelGetSqlSave(oRecord, bKeepTime, pDbh);
+    const int64_t nResult = nId != 0 ? nId : g_f_Dbh(pDbh).LastInsertedId(sTable, "id");
+    if (pResult)
+        pResult->SetChildText("LastInsertedId", std::to_string(nResult));
+}
+
+bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
+{
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    if (!pRow)
+        throw vhExStd("in FzelGetSqlSave pRow == NULL");
+    pRow->SetAttr("table", "vh_row");
+    pRow->SetAttr("table_base", "vh_row");
+    const std::string sSearch = MakeRowSearchKeys(oRecord);
+    const std::string sCategories = MakeRowCategoryKeys(oRecord);
+
+    if (!pRow->PackChild("row_data_tree", "row_data"))
+        throw vhExStd("in StoreRecord row_data_tree == NULL");
+    // The digest of a tree is the SHA-1 of its binary form, which row_data now holds.
+    const CTcpDataTreeItem* pData = pRow->FindChild("row_data");
+    pRow->SetChildText("sha1", Strata::CSha1::Digest(pData->GetData(), static_cast<size_t>(pData->GetDataLen())));
+    pRow->SetChildText("is_deleted", "0");
+    const std::string sGuid = pRow->GetChildText("guid");
+
+    bool bBegun = false;
+    try {
+        if (bOwnTransaction) {
+            g_oDbh.Do("BEGIN;\n");
+            bBegun = true;
+        }
+        CTcpDataTreeItem oResult;
+        oResult.SetName("Result");
+        FzelSaveRow(&oResult, oRecord, !bOwnTransaction, nullptr);
+        g_oDbh.Do(SearchRowSql(sGuid, sSearch, sCategories));
+        if (bBegun) {
+            g_oDbh.Do("COMMIT;\n");
+            bBegun = false;
+        }
+    } catch (const DBIpp::CEx& e) {
+        if (bBegun)
+            RollbackQuietly(g_oDbh);
+        g_f_ShowMessage(e.what());
+        return false;
+    } catch (...) {
+        if (bBegun)
+            RollbackQuietly(g_oDbh);
+        throw;
+    }
+    return true;
+}
+
+bool MarkRowDeleted(const CTcpDataTreeItem& oRow, bool bInTransaction)
+{
+    g_f_ClearSqlBuf();
+    bool bBegun = false;
+    try {
+        if (!bInTransaction) {
+            g_oDbh.Do("BEGIN;\n");
+            bBegun = true;
+        }
+        g_oDbh.Do("update " + oRow.GetAttr("table") + " set is_deleted=is_deleted+1, last_update='" +
+                  g_f_TimeStampUtc() + "' where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
+        if (bBegun) {
+            g_oDbh.Do("COMMIT;\n");
+            bBegun = false;
+        }
+    } catch (const std::exception& e) {
+        if (bBegun)
+            RollbackQuietly(g_oDbh);
+        g_f_ClearSqlBuf();
+        g_f_ShowMessage(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool DeleteRowHard(const CTcpDataTreeItem& oRow)
+{
+    g_f_ClearSqlBuf();
+    bool bBegun = false;
+    try {
+        g_oDbh.Do("BEGIN;\n");
+        bBegun = true;
+        g_oDbh.Do("delete from " + oRow.GetAttr("table") + " where guid=" +
+                  DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
+        g_oDbh.Do("COMMIT;\n");
+        bBegun = false;
+    } catch (const std::exception& e) {
+        if (bBegun)
+            RollbackQuietly(g_oDbh);
+        g_f_ClearSqlBuf();
+        g_f_ShowMessage(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool GetConf(const std::string& sKey, CTcpDataTreeItem* pOut, DBIpp::CDbh* pDbh)
+{
+    g_f_ClearSqlBuf();
+    g_oSqlBuf << "select  key_val  from vh_conf where key_name=" << DBIpp::Quote(sKey) << ";\n";
+    CTcpDataTreeItem oRows;
+    oRows.SetName("Rows");
+    FzelGetRowQ(pDbh, &oRows);
+    const CTcpDataTreeItem* pRow = oRows.FindChild("Row");
+    const CTcpDataTreeItem* pVal = pRow ? pRow->FindChild("key_val") : nullptr;
+    if (!pVal)
+        return false;
+    if (pVal->GetDataLen() > 0) {
+        Strata::CFileMem oMem(pVal->GetData(), static_cast<size_t>(pVal->GetDataLen()));
+        pOut->Load(oMem, 0);
+    }
+    return true;
+}
+
+void SetConf(const std::string& sKey, const CTcpDataTreeItem& oValue, DBIpp::CDbh* pDbh)
+{
+    const std::string sBytes = PackValue(oValue);
+    CTcpDataTreeItem oRecord;
+    oRecord.SetName("Record");
+    CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
+    pRow->SetAttr("table", "vh_conf");
+    pRow->SetAttr("table_base", "vh_conf");
+    pRow->SetChildText("key_name", sKey);
+    pRow->SetChildBinary("key_val", static_cast<int>(sBytes.size()), sBytes.data());
+    pRow->SetChildText("sha1", Strata::CSha1::Digest(sBytes));
+    FzelGetSqlSave(oRecord, false, pDbh);
+}

@@ -1,0 +1,248 @@
+#include "store/vhSafe.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <vector>
+
+#include "dbipp/Dbh.h"
+#include "store/vhDb.h"
+#include "store/vhExStd.h"
+#include "store/vhGlobals.h"
+#include "store/vhNotify.h"
+#include "store/vhRowStore.h"
+#include "store/vhSafeInfo.h"
+#include "store/vhSafeKeys.h"
+#include "strata/Sha1.h"
+#include "strata/TcpDataTreeItem.h"
+#include "strata/TextUtil.h"
+
+using Strata::CTcpDataTreeItem;
+
+namespace {
+// Safes of 100,000 records search several times faster with their index pages in
+// memory than with the engine's 2 MB default; the pages are only taken as they are read.
+const char* const kCacheStatement = "PRAGMA cache_size = -262144;\n";
+
+// Why: the check value of a password change that may not have reached the database yet.
+const char* const kPendingCheck = "PasswdShaNew";
+
+std::string Utf8(const wxString& s)
+{
+    return s.ToStdString(wxConvUTF8);
+}
+
+void Wipe(std::string& s)
+{
+    std::fill(s.begin(), s.end(), '\0');
+    s.clear();
+}
+
+void ConnectTo(const wxString& sPath)
+{
+    g_oDbh.Disconnect();
+    g_oDbh.Connect(g_f_SqliteDriver(), "localhost", Utf8(sPath), "", "", 0);
+}
+
+// Keys the connection and reads the file once: a wrong key fails here.
+void KeyAndCheck(const std::string& sKeyText)
+{
+    g_oDbh.Do(g_f_KeyStatement("KEY", sKeyText));
+    g_oDbh.Do("PRAGMA synchronous = NORMAL;\n");
+}
+
+void SetConfText(const char* szKey, const std::string& sValue)
+{
+    CTcpDataTreeItem oValue;
+    oValue.SetName("s");
+    oValue.SetChildText("val", sValue);
+    SetConf(szKey, oValue);
+}
+
+void RemoveIfExists(const wxString& sPath)
+{
+    if (wxFileExists(sPath))
+        wxRemoveFile(sPath);
+}
+}  // namespace
+
+void g_f_CloseSafe()
+{
+    g_oDbh.Disconnect();
+    if (g_pGlobals)
+        g_pGlobals->ClearCurrentSafe();
+}
+
+bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::string& sPassword,
+              const std::string& sK, const std::string& sInfoFile, const std::string& sTitle)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    g_f_CloseSafe();
+    std::string sKeyText;
+    try {
+        if (!pInfo)
+            throw vhExStd("No safe selected");
+        const wxString sBaseDir = g_pGlobals->m_sBaseDir;
+        if (!wxDirExists(sBaseDir))
+            wxFileName::Mkdir(sBaseDir, 0777, wxPATH_MKDIR_FULL);
+        const wxString sDbPath = sBaseDir + "/" + wxString::FromUTF8(sDbFile);
+        // The engine would quietly create a missing file and "open" an empty safe.
+        if (sDbFile.find_first_of("/\\") != std::string::npos || !wxFileExists(sDbPath))
+            throw vhExStd("Can not load file  '" + Utf8(sDbPath) + "'");
+        ConnectTo(sDbPath);
+
+        std::string sPass = g_f_TrimPassword(sPassword);
+        const std::string sStored = pInfo->GetChildText("PasswdSha");
+        const std::string sPending = pInfo->GetChildText(kPendingCheck);
+        std::vector<std::string> keys;
+        // After an interrupted password change the database may carry either key.
+        if (!sPending.empty() && g_f_PasswordCheck(sPass, sK) == sPending)
+            keys.push_back(sPass + sK);
+        std::string sNormal = sStored.empty() ? g_f_TemplateKey() + sK : sPass + sK;
+        if (keys.empty() || keys[0] != sNormal)
+            keys.push_back(sNormal);
+        Wipe(sNormal);
+        Wipe(sPass);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            try {
+                if (i > 0)
+                    ConnectTo(sDbPath);
+                KeyAndCheck(keys[i]);
+                sKeyText = keys[i];
+                break;
+            } catch (const std::exception&) {
+                if (i + 1 == keys.size())
+                    throw;
+            }
+        }
+        for (std::string& s : keys)
+            Wipe(s);
+        g_oDbh.Do(kCacheStatement);
+
+        if (!sPending.empty()) {
+            // Settle the interrupted change: the key that worked is the safe's key now.
+            // Should the file not take it, the pending value stays as harmless as before.
+            CTcpDataTreeItem oSettled;
+            oSettled.CopyFrom(pInfo);
+            const std::string sCheck = Strata::CSha1::Digest(sKeyText);
+            if (sCheck == sPending)
+                oSettled.SetChildText("PasswdSha", sCheck);
+            if (CTcpDataTreeItem* p = oSettled.FindChild(kPendingCheck))
+                p->Remove();
+            try {
+                g_f_SaveSafeInfoItem(oSettled);
+                pInfo->CopyFrom(&oSettled);
+            } catch (const std::exception&) {
+            }
+        }
+
+        g_pGlobals->sPassK = sKeyText;
+        g_pGlobals->m_sCurSafeInfoPath = g_pGlobals->m_sSafesDir + "/" + wxString::FromUTF8(sInfoFile);
+        g_pGlobals->m_sCurSafeDbPath = sDbPath;
+        g_pGlobals->m_sCurSafeTitle = wxString::FromUTF8(sTitle);
+        g_pGlobals->m_pCurSafeInfo = pInfo;
+    } catch (const std::exception& e) {
+        Wipe(sKeyText);
+        g_f_CloseSafe();
+        g_f_ShowMessage(e.what());
+        return false;
+    }
+    Wipe(sKeyText);
+    return true;
+}
+
+std::string CreateSafe(const std::string& sName, const std::string& sOwner, const std::string& sEmail,
+                       const std::string& sEmail2, const std::string& sPassword, const std::string& sHint)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    const std::string sDbguid = Strata::CSha1::Digest(Strata::UniqueId());
+    const std::string sLdbguid = Strata::UniqueId();
+    const std::string sK = Strata::MakeId(10);
+    std::string sKeyText = g_f_TrimPassword(sPassword) + sK;
+
+    CTcpDataTreeItem oInfo;
+    oInfo.SetName("SafeInfo");
+    oInfo.SetChildText("name", sName);
+    oInfo.SetChildText("owner", sOwner);
+    oInfo.SetChildText("email", sEmail);
+    oInfo.SetChildText("email2", sEmail2);
+    oInfo.SetChildText("PasswdHint", sHint);
+    oInfo.SetChildText("dbguid", sDbguid);
+    oInfo.SetChildText("ldbguid", sLdbguid);
+    oInfo.SetChildText("k", sK);
+    oInfo.SetChildText("PasswdSha", Strata::CSha1::Digest(sKeyText));
+
+    const wxString sBaseDir = g_pGlobals->m_sBaseDir;
+    if (!wxDirExists(sBaseDir))
+        wxFileName::Mkdir(sBaseDir, 0777, wxPATH_MKDIR_FULL);
+    const wxString sDbPath = g_f_SafeDbPath(sDbguid);
+    const wxString sInfoPath = g_f_SafeInfoPath(sDbguid);
+    if (wxFileExists(sDbPath) || !wxCopyFile(sBaseDir + "/empty1.base", sDbPath, false)) {
+        Wipe(sKeyText);
+        throw vhExStd("Can't create new Safe ");
+    }
+    // The database is made and keyed before the info file names it: a crash in between
+    // leaves a stray database, never a listed safe that cannot be opened.
+    try {
+        ConnectTo(sDbPath);
+        g_oDbh.Do(g_f_KeyStatement("KEY", g_f_TemplateKey()));
+        g_oDbh.Do(g_f_KeyStatement("REKEY", sKeyText));
+        SetConfText("dbguid", sDbguid);
+        SetConfText("ldbguid", sLdbguid);
+        SetConfText("email", sEmail);
+        g_f_SaveSafeInfoItem(oInfo);
+    } catch (...) {
+        Wipe(sKeyText);
+        g_oDbh.Disconnect();
+        RemoveIfExists(sInfoPath);
+        RemoveIfExists(sDbPath);
+        RemoveIfExists(sDbPath + "-journal");
+        throw;
+    }
+    Wipe(sKeyText);
+    return sDbguid;
+}
+
+void ChangePassword(const std::string& sPassword, const std::string& sHint)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    CTcpDataTreeItem* pInfo = g_pGlobals ? g_pGlobals->m_pCurSafeInfo : nullptr;
+    if (!pInfo || !g_oDbh.IsConnected())
+        throw vhExStd("No safe is open");
+    std::string sKeyText = g_f_TrimPassword(sPassword) + pInfo->GetChildText("k");
+    const std::string sCheck = Strata::CSha1::Digest(sKeyText);
+
+    // 1. Announce the new check value; a failure here (disk full, read-only folder)
+    //    stops before the database is touched.
+    CTcpDataTreeItem oPending;
+    oPending.CopyFrom(pInfo);
+    oPending.SetChildText(kPendingCheck, sCheck);
+    try {
+        g_f_SaveSafeInfoItem(oPending);
+    } catch (...) {
+        Wipe(sKeyText);
+        throw;
+    }
+    // 2. Re-key the database; the engine does it in one transaction.
+    try {
+        g_oDbh.Do(g_f_KeyStatement("REKEY", sKeyText));
+    } catch (...) {
+        Wipe(sKeyText);
+        try {
+            g_f_SaveSafeInfoItem(*pInfo);
+        } catch (const std::exception&) {
+            // The pending value is harmless: the old password still passes and opens.
+        }
+        throw;
+    }
+    g_pGlobals->sPassK = sKeyText;
+    Wipe(sKeyText);
+    // 3. Settle the info item; if this write fails, the pending value still lets the
+    //    new password in, and the next opening settles it.
+    pInfo->SetChildText("PasswdSha", sCheck);
+    pInfo->SetChildText("PasswdHint", sHint);
+    if (CTcpDataTreeItem* p = pInfo->FindChild(kPendingCheck))
+        p->Remove();
+    g_f_SaveSafeInfoItem(*pInfo);
+}
