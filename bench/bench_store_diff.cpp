@@ -1,6 +1,6 @@
 // The record comparison (g_f_DiffHtml) against GNU diff on the same two texts, and its growth
-// when every line changed. GNU diff runs as a process on temporary files, so both sides are
-// timed in wall-clock time.
+// when every line changed. GNU diff runs as a process on temporary files, so the side-by-side
+// pair is timed in wall-clock time.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,11 +17,11 @@
 
 namespace {
 
-const char* const kWords[] = {"call",    "Anna",  "about", "the",     "keys",   "for",
-                              "office",  "on",    "Monday", "bring",  "papers", "bank",
-                              "account", "number", "12-4471", "meeting", "at",   "noon",
-                              "password", "changed", "remember", "to",   "renew", "card",
-                              "address", "street", "7",      "flat",   "door",   "code"};
+const char* const kWords[] = {"call",     "Anna",    "about",    "the",     "keys",   "for",
+                              "office",   "on",      "Monday",   "bring",   "papers", "bank",
+                              "account",  "number",  "12-4471",  "meeting", "at",     "noon",
+                              "password", "changed", "remember", "to",      "renew",  "card",
+                              "address",  "street",  "7",        "flat",    "door",   "code"};
 
 // A note of n lines of 4 to 12 words, the same for the same seed.
 std::vector<std::string> MakeLines(int n, unsigned seed)
@@ -140,10 +140,10 @@ void BM_DiffHtml_AllChanged(benchmark::State& state)
     }
     state.SetComplexityN(state.range(0));
 }
+// CPU time: the fit should not pick up other work on a shared machine.
 BENCHMARK(BM_DiffHtml_AllChanged)
     ->DenseRange(1000, 5000, 1000)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
     ->Complexity();
 
 void BM_GnuDiff_AllChanged5000(benchmark::State& state)

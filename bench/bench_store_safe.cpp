@@ -40,9 +40,11 @@ struct SProgram {
         if (!mkdtemp(&templ[0]))
             std::abort();
         dir = templ;
-        const fs::path schema = fs::path(__FILE__).parent_path().parent_path() / "schema" / "safe.sql";
+        const fs::path schema =
+            fs::path(__FILE__).parent_path().parent_path() / "schema" / "safe.sql";
         std::ifstream in(schema, std::ios::binary);
-        const std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string sql((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
         fs::create_directories(dir / "base");
         g_f_MakeTemplateSafe(sql, (dir / "base" / "empty1.base").string(), g_szDefaultTemplateKey);
         g_f_InitGlobalsAt("Varnholt", wxString::FromUTF8(dir.string()));
@@ -75,7 +77,8 @@ void MakeRecord(Strata::CTcpDataTreeItem& rec, int i)
     Strata::CTcpDataTreeItem* pRow = rec.AddChild("Row");
     pRow->SetChildText("guid", Strata::UniqueId());
     pRow->SetChildText("row_type_name", "Contact");
-    const std::string sHeader = "First" + std::to_string(i) + " Middle Last" + std::to_string(i * 7);
+    const std::string sHeader =
+        "First" + std::to_string(i) + " Middle Last" + std::to_string(i * 7);
     pRow->SetChildText("row_header", sHeader);
     Strata::CTcpDataTreeItem* pTree = pRow->AddChild("row_data_tree");
     pTree->SetChildText("row_header", sHeader);
@@ -87,7 +90,8 @@ void MakeRecord(Strata::CTcpDataTreeItem& rec, int i)
     pTree->SetChildText("AddressStreetHome", std::to_string(i % 300) + " Long Street Name");
     pTree->SetChildText("AddressCityHome", "Springfield");
     pTree->SetChildText("birthday", "1970-05-17");
-    pTree->SetChildText("note", "A note of a few words about this person, number " + std::to_string(i));
+    pTree->SetChildText("note",
+                        "A note of a few words about this person, number " + std::to_string(i));
     Strata::CTcpDataTreeItem* pCats = pTree->AddChild("categorys");
     pCats->AddChild("Contacts");
     pCats->AddChild("Contacts-work");
@@ -161,7 +165,8 @@ void BM_SqlcipherShell(benchmark::State& state)
     g_f_LoadSafeList(&p.oSafes, p.sDbguid, &n);
     const std::string sKey = "bench-password" + p.oSafes.GetFirstChild()->GetChildText("k");
     const std::string sCmd = "sqlcipher '" + (p.dir / "base" / (p.sDbguid + ".base")).string() +
-                             "' \"PRAGMA key='" + sKey + "'; select guid from vh_row limit 1;\" > /dev/null";
+                             "' \"PRAGMA key='" + sKey +
+                             "'; select guid from vh_row limit 1;\" > /dev/null";
     if (std::system("command -v sqlcipher > /dev/null") != 0) {
         state.SkipWithError("no sqlcipher shell");
         return;

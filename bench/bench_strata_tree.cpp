@@ -30,11 +30,11 @@ void AddRecord(CTcpDataTreeItem& root, std::mt19937& rnd, int i) {
     static const char* const aCity[] = {"Saint Petersburg", "Novosibirsk", "Yekaterinburg", "Kaliningrad"};
     const std::string sFirst = aFirst[rnd() % 8];
     CTcpDataTreeItem* pRow = root.AddChild("Row");
-    pRow->AddChild("name", sFirst + " Petrovna-" + std::to_string(100000 + i));
-    pRow->AddChild("phone", "+7 812 " + std::to_string(1000000 + rnd() % 9000000));
-    pRow->AddChild("email", sFirst + std::to_string(i) + "@mail.example.com");
+    pRow->AddChild("full_name", sFirst + " Petrovna-Sokolova " + std::to_string(100000 + i));
+    pRow->AddChild("phone_mobile", "+7 (812) " + std::to_string(1000000 + rnd() % 9000000) + " ext. 12");
+    pRow->AddChild("email_home", sFirst + ".sokolova" + std::to_string(i) + "@mail.example.com");
     pRow->AddChild("city", aCity[rnd() % 4]);
-    pRow->AddChild("note", "met at the fair in " + std::to_string(1990 + rnd() % 30));
+    pRow->AddChild("comment", "met at the book fair in " + std::to_string(1990 + rnd() % 30));
 }
 
 struct CFixture {
@@ -158,8 +158,9 @@ BENCHMARK(BM_GetDigest)->Unit(benchmark::kMillisecond);
 // A 10 MB document as the biggest ones are: an attachment (text-like, so that
 // LZO has something to find) with a few fields around it.
 struct CDocFixture {
-    std::string sForm;              // binary form of the root before compression
-    std::vector<unsigned char> vLzo;  // sForm scrambled and compressed
+    std::string sForm;                // binary form of the root before compression
+    std::string sScrambled;           // sForm XORed with the key: what LZO is given
+    std::vector<unsigned char> vLzo;  // sScrambled compressed
 
     static const std::string& Key() {
         static const std::string s_sKey = "k3y-0f-the-safe-info";
@@ -199,13 +200,14 @@ struct CDocFixture {
         CFileMem mem;
         doc.CTcpDataTreeItem::Save(mem, 0);
         sForm.assign(reinterpret_cast<const char*>(mem.GetData()), mem.GetSize());
-        std::string s = sForm;
-        CTcpDataTreeObj::Scramble(&s[0], s.size(), Key());
+        sScrambled = sForm;
+        CTcpDataTreeObj::Scramble(&sScrambled[0], sScrambled.size(), Key());
+        lzo_init();
         std::vector<unsigned char> vWork(LZO1X_1_MEM_COMPRESS);
-        vLzo.resize(s.size() + s.size() / 16 + 67);
+        vLzo.resize(sScrambled.size() + sScrambled.size() / 16 + 67);
         lzo_uint nOut = 0;
-        lzo1x_1_compress(reinterpret_cast<const unsigned char*>(s.data()), s.size(), vLzo.data(), &nOut,
-                         vWork.data());
+        lzo1x_1_compress(reinterpret_cast<const unsigned char*>(sScrambled.data()), sScrambled.size(), vLzo.data(),
+                         &nOut, vWork.data());
         vLzo.resize(nOut);
     }
 };
@@ -215,19 +217,20 @@ const CDocFixture& DocFixture() {
     return s_oFixture;
 }
 
-// What a caller of liblzo2 does for the same bytes: a destination and one call.
+// What a caller of liblzo2 does for the bytes that Compress hands to LZO (the
+// scrambled form): a destination and one call.
 void BM_LzoCompressDirect(benchmark::State& state) {
     const CDocFixture& f = DocFixture();
-    lzo_init();
     std::vector<unsigned char> vWork(LZO1X_1_MEM_COMPRESS);
     for (auto _ : state) {
-        std::unique_ptr<unsigned char[]> pOut(new unsigned char[f.sForm.size() + f.sForm.size() / 16 + 67]);
+        const std::string& s = f.sScrambled;
+        std::unique_ptr<unsigned char[]> pOut(new unsigned char[s.size() + s.size() / 16 + 67]);
         lzo_uint nOut = 0;
-        lzo1x_1_compress(reinterpret_cast<const unsigned char*>(f.sForm.data()), f.sForm.size(), pOut.get(), &nOut,
-                         vWork.data());
+        lzo1x_1_compress(reinterpret_cast<const unsigned char*>(s.data()), s.size(), pOut.get(), &nOut, vWork.data());
         benchmark::DoNotOptimize(nOut);
     }
     SetBytes(state, f.sForm.size());
+    state.counters["ratio"] = static_cast<double>(f.vLzo.size()) / static_cast<double>(f.sForm.size());
 }
 BENCHMARK(BM_LzoCompressDirect)->Unit(benchmark::kMillisecond);
 

@@ -30,6 +30,15 @@ inline bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 inline size_t SafeStrLen(const char* s) { return s ? std::strlen(s) : 0; }
 
+// Whether p lies within a buffer (terminator included): an item given a piece of
+// its own name or value must copy it before that buffer goes.
+inline bool PointsInto(const void* p, const char* pBuf, int32_t nLen) {
+    if (!p || !pBuf) return false;
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    const auto b = reinterpret_cast<uintptr_t>(pBuf);
+    return a >= b && a <= b + static_cast<uintptr_t>(nLen);
+}
+
 // Text stops at its first zero byte, also when it comes as a string object.
 inline size_t TextLen(const std::string& s) {
     const void* pZero = std::memchr(s.data(), 0, s.size());
@@ -191,6 +200,11 @@ void CTcpDataTreeItem::ThrowEmptyName() const {
 }
 
 void CTcpDataTreeItem::SetNameBytes(const char* pName, size_t nLen) {
+    if (PointsInto(pName, m_szName, m_nNameLen)) {
+        const std::string sCopy(pName, nLen);  // the old name is freed before the new one is copied
+        SetNameBytes(sCopy.data(), sCopy.size());
+        return;
+    }
     FreeName();
     if (!pName || nLen == 0) ThrowEmptyName();
     if (nLen > static_cast<size_t>(INT32_MAX)) throw CException_tree("SetName(): Name is too long");
@@ -204,6 +218,11 @@ void CTcpDataTreeItem::SetNameBytes(const char* pName, size_t nLen) {
 void CTcpDataTreeItem::SetName(const char* szName) { SetNameBytes(szName, SafeStrLen(szName)); }
 
 void CTcpDataTreeItem::SetValue(uint32_t nKind, const void* pData, size_t nLen) {
+    if (PointsInto(pData, m_pData, m_nDataLen)) {
+        const std::string sCopy(static_cast<const char*>(pData), nLen);
+        SetValue(nKind, sCopy.data(), sCopy.size());
+        return;
+    }
     FreeData();
     m_bDataBinary = nKind;
     if (nLen == 0 || !pData) return;
@@ -1030,21 +1049,28 @@ public:
         m_nPos = m_nRun ? nKeyPos % m_nRun : 0;
     }
 
-    void Apply(unsigned char* p, size_t n) {
-        if (!m_nRun) return;
+    void Apply(unsigned char* p, size_t n) { ApplyCopy(p, p, n); }
+
+    // pDst := pSrc XOR key in one pass; pDst may be pSrc.
+    void ApplyCopy(unsigned char* pDst, const unsigned char* pSrc, size_t n) {
+        if (!m_nRun) {
+            if (pDst != pSrc) std::memcpy(pDst, pSrc, n);
+            return;
+        }
         while (n) {
             const size_t nSeg = std::min(n, m_nRun - m_nPos);
             const unsigned char* q = m_pPattern + m_nPos;
             size_t j = 0;
             for (; j + 8 <= nSeg; j += 8) {
                 uint64_t a, b;
-                std::memcpy(&a, p + j, 8);
+                std::memcpy(&a, pSrc + j, 8);
                 std::memcpy(&b, q + j, 8);
                 a ^= b;
-                std::memcpy(p + j, &a, 8);
+                std::memcpy(pDst + j, &a, 8);
             }
-            for (; j < nSeg; ++j) p[j] ^= q[j];
-            p += nSeg;
+            for (; j < nSeg; ++j) pDst[j] = static_cast<unsigned char>(pSrc[j] ^ q[j]);
+            pDst += nSeg;
+            pSrc += nSeg;
             n -= nSeg;
             m_nPos += nSeg;
             if (m_nPos == m_nRun) m_nPos = 0;
@@ -1112,8 +1138,14 @@ struct CTcpDataTreeItem::CBinWriter {
             return;
         }
         Flush();
+        // Large values go out without a detour through the buffer.
         if (n >= kBufSize / 2 && !m_pXor) {
-            Sink(p, n);  // large values go out without a detour through the buffer
+            Sink(p, n);
+            return;
+        }
+        if (n >= kBufSize / 2 && m_pOut) {
+            m_pXor->ApplyCopy(m_pOut, static_cast<const unsigned char*>(p), n);
+            m_pOut += n;
             return;
         }
         const auto* q = static_cast<const unsigned char*>(p);

@@ -28,7 +28,7 @@ CvhAtomicFile::CvhAtomicFile(const wxString& sTarget) : m_sTarget(sTarget)
         m_oFile.Create(m_sTemp, false, wxS_IRUSR | wxS_IWUSR);
     }
     if (!m_oFile.IsOpened())
-        throw vhExStd("Can not create file  '" + Utf8(m_sTemp) + "'");
+        throw vhExStd("Can not create file  '" + Utf8(m_sTarget) + "'");
 }
 
 CvhAtomicFile::~CvhAtomicFile()

@@ -11,7 +11,7 @@
 class CvhAtomicFile {
 public:
     // Creates the temporary file beside sTarget. Raises vhExStd
-    // "Can not create file  '<temporary path>'" when it cannot.
+    // "Can not create file  '<target>'" when it cannot.
     explicit CvhAtomicFile(const wxString& sTarget);
     // Removes the temporary file unless Commit succeeded.
     ~CvhAtomicFile();

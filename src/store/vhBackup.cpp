@@ -244,7 +244,8 @@ std::string g_f_FileDigest(const wxString& sPath, bool bArchive)
     int nEntries = 0;
     while (std::unique_ptr<wxZipEntry> pEntry{oZip.GetNextEntry()}) {
         const std::string sName = Utf8(RawName(*pEntry));
-        oSha.Feed(sName.data(), sName.size() + 1);  // with its terminator: names cannot run into data
+        oSha.Feed(sName.data(),
+                  sName.size() + 1);  // with its terminator: names cannot run into data
         const uint64_t nSize = feed(oZip);
         oSha.Feed(&nSize, sizeof nSize);
         if (oZip.GetLastError() != wxSTREAM_EOF)

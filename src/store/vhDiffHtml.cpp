@@ -63,9 +63,9 @@ bool SplitLines(const std::string& sText, std::vector<DiffLine>& aLines)
         size_t k = j;
         while (k > 0 && IsSpace(p[k - 1]))
             --k;
-        // The byte after the trimmed line enters the hash too: lines that differ only in
-        // trailing blanks get different keys and are shown. At the end of the text that
-        // byte is the terminating zero.
+        // The byte after the trimmed line enters the hash too, so lines that differ in what
+        // directly follows their text (a blank, the line feed, the end) are shown. At the
+        // end of the text that byte is the terminating zero.
         uint32_t h = 0;
         for (size_t x = 0; x <= k; ++x)
             h = h ^ (h << 2) ^ static_cast<uint32_t>(static_cast<signed char>(p[x]));
@@ -121,7 +121,9 @@ struct LineRun {
 class DiffContext {
 public:
     DiffContext(const std::vector<DiffLine>& aOld, const std::vector<DiffLine>& aNew)
-        : m_a(aOld.data()), m_nA(static_cast<int>(aOld.size())), m_b(aNew.data()),
+        : m_a(aOld.data()),
+          m_nA(static_cast<int>(aOld.size())),
+          m_b(aNew.data()),
           m_nB(static_cast<int>(aNew.size())),
           m_nBudget(kBaseBudget + kBudgetPerLine * (int64_t(m_nA) + m_nB))
     {
@@ -596,34 +598,34 @@ public:
                 }
             }
             switch (c) {
-            case '\t':
-                m_sLine += ' ';
-                while ((k & 7) != 7 && k + 1 < kWidth) {
+                case '\t':
                     m_sLine += ' ';
-                    ++k;
-                }
-                break;
-            case '\r':
-            case '\f':
-                m_sLine += ' ';
-                break;
-            case '<':
-                m_sLine += "&lt;";
-                break;
-            case '>':
-                m_sLine += "&gt;";
-                break;
-            case '&':
-                m_sLine += "&amp;";
-                break;
-            case '"':
-                m_sLine += "&quot;";
-                break;
-            default:
-                m_sLine += c;
-                if (IsCont(c))
-                    --k;  // the rest of a character takes no column of its own
-                break;
+                    while ((k & 7) != 7 && k + 1 < kWidth) {
+                        m_sLine += ' ';
+                        ++k;
+                    }
+                    break;
+                case '\r':
+                case '\f':
+                    m_sLine += ' ';
+                    break;
+                case '<':
+                    m_sLine += "&lt;";
+                    break;
+                case '>':
+                    m_sLine += "&gt;";
+                    break;
+                case '&':
+                    m_sLine += "&amp;";
+                    break;
+                case '"':
+                    m_sLine += "&quot;";
+                    break;
+                default:
+                    m_sLine += c;
+                    if (IsCont(c))
+                        --k;  // the rest of a character takes no column of its own
+                    break;
             }
         }
         // The cut at kWidth columns keeps the last character whole: the rows must stay UTF-8.
@@ -850,54 +852,54 @@ void WriteRows(const std::string& sOld, const std::string& sNew, Out& out)
         for (size_t j = 0; nDel + nIns > 0; ++j) {
             row.Clear();
             switch (aCodes[j]) {
-            case kRowDeleted:
-                out << "<tr>\n";
-                row.Append("<td>");
-                row.SetRange(0, kWidth, kTagRemoved);
-                row.WriteText(aA[a], SideBySideRow::kPad);
-                row.Append("<th width=\"1\">&nbsp;");
-                row.Append("&lt");
-                row.Append(";&nbsp;</th>");
-                out << row.Text() << "<td>&nbsp;</td>\n";
-                ++a;
-                --nDel;
-                break;
-            case kRowInserted:
-                out << "<tr><td>&nbsp;</td>\n";
-                row.AppendSpaces(kWidth + 7);
-                row.Append("<th width=\"1\">&nbsp;");
-                row.Append("&gt;");
-                row.Append("&nbsp;</th>");
-                row.Append("<td>");
-                row.SetRange(0, kWidth, kTagAdded);
-                row.WriteText(aB[b], SideBySideRow::kNewline);
-                out << row.Text();
-                ++b;
-                --nIns;
-                break;
-            case kRowChanged:
-                WriteLineChange(row, aA[a], aB[b]);
-                out << row.Text();
-                ++a;
-                ++b;
-                --nDel;
-                --nIns;
-                break;
-            default:
-                out << "<tr>\n";
-                row.Append("<td>");
-                row.SetRange(0, kWidth, kTagRemoved);
-                row.WriteText(aA[a], SideBySideRow::kPad);
-                row.Append(kMarkerChanged);
-                row.Append("<td>");
-                row.SetRange(0, kWidth, kTagAdded);
-                row.WriteText(aB[b], SideBySideRow::kNewline);
-                out << row.Text();
-                ++a;
-                ++b;
-                --nDel;
-                --nIns;
-                break;
+                case kRowDeleted:
+                    out << "<tr>\n";
+                    row.Append("<td>");
+                    row.SetRange(0, kWidth, kTagRemoved);
+                    row.WriteText(aA[a], SideBySideRow::kPad);
+                    row.Append("<th width=\"1\">&nbsp;");
+                    row.Append("&lt");
+                    row.Append(";&nbsp;</th>");
+                    out << row.Text() << "<td>&nbsp;</td>\n";
+                    ++a;
+                    --nDel;
+                    break;
+                case kRowInserted:
+                    out << "<tr><td>&nbsp;</td>\n";
+                    row.AppendSpaces(kWidth + 7);
+                    row.Append("<th width=\"1\">&nbsp;");
+                    row.Append("&gt;");
+                    row.Append("&nbsp;</th>");
+                    row.Append("<td>");
+                    row.SetRange(0, kWidth, kTagAdded);
+                    row.WriteText(aB[b], SideBySideRow::kNewline);
+                    out << row.Text();
+                    ++b;
+                    --nIns;
+                    break;
+                case kRowChanged:
+                    WriteLineChange(row, aA[a], aB[b]);
+                    out << row.Text();
+                    ++a;
+                    ++b;
+                    --nDel;
+                    --nIns;
+                    break;
+                default:
+                    out << "<tr>\n";
+                    row.Append("<td>");
+                    row.SetRange(0, kWidth, kTagRemoved);
+                    row.WriteText(aA[a], SideBySideRow::kPad);
+                    row.Append(kMarkerChanged);
+                    row.Append("<td>");
+                    row.SetRange(0, kWidth, kTagAdded);
+                    row.WriteText(aB[b], SideBySideRow::kNewline);
+                    out << row.Text();
+                    ++a;
+                    ++b;
+                    --nDel;
+                    --nIns;
+                    break;
             }
         }
     }

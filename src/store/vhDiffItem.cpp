@@ -1,6 +1,6 @@
 #include "store/vhDiffItem.h"
 
-#include <cstring>
+#include <string>
 
 #include "store/vhDiffHtml.h"
 #include "strata/Exceptions.h"
@@ -10,13 +10,10 @@ namespace {
 
 // Fields that are not the user's text: the picture, the category links and the keys the
 // synchronisations keep in the record.
-bool IsHiddenField(const char* szName)
+bool IsHiddenField(const std::string& sName)
 {
-    for (const char* sz : {"photo", "categorys", "google-id", "outlook-id"}) {
-        if (std::strcmp(szName, sz) == 0)
-            return true;
-    }
-    return false;
+    return sName == "photo" || sName == "categorys" || sName == "google-id" ||
+           sName == "outlook-id";
 }
 
 // The comparison works on UTF-8 itself. What is not a character (a stray byte, an overlong
@@ -63,10 +60,12 @@ bool g_f_Sync_GetDiffItem(const Strata::CTcpDataTreeItem* pOld,
     bool bAny = false;
     for (const Strata::CTcpDataTreeItem* pField = pTreeOld->GetFirstChild(); pField;
          pField = pField->GetNext()) {
-        const char* szName = pField->GetName();
-        if (!szName || IsHiddenField(szName))
+        if (!pField->GetName())
             continue;
-        const Strata::CTcpDataTreeItem* pFieldNew = pTreeNew->FindChild(szName);
+        const std::string sName(pField->GetName(), pField->GetNameLen());
+        if (IsHiddenField(sName))
+            continue;
+        const Strata::CTcpDataTreeItem* pFieldNew = pTreeNew->FindChild(sName);
         if (!pFieldNew || pField->GetDataLen() == 0 || pField->IsBinary())
             continue;
 
@@ -78,7 +77,7 @@ bool g_f_Sync_GetDiffItem(const Strata::CTcpDataTreeItem* pOld,
         if (sHtml.empty())
             continue;
 
-        Strata::CTcpDataTreeItem* pLabel = pResult->GetChild(std::string("lbl-") + szName);
+        Strata::CTcpDataTreeItem* pLabel = pResult->GetChild("lbl-" + sName);
         if (!Strata::IsValidUtf8(sHtml))
             throw Strata::CException("Not valid diff text");
         pLabel->SetChildText("HtmlText", sHtml);

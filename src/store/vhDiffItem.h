@@ -3,11 +3,10 @@
 #include "strata/TcpDataTreeItem.h"
 
 // Compares the fields of pOld's "row_data_tree" with those of pNew's and adds, for each text
-// field whose value changed, a child "lbl-<field>" holding "HtmlText" with the rows (an
-// existing child of that name is reused). Fields added, filled from empty or removed are not
-// shown, nor "photo", "categorys", "google-id" and "outlook-id". True when at least one field
-// was rendered. Throws Strata::CException when a record has no field tree or a rendering is
-// not valid UTF-8 (children added before stay).
+// field whose value changed, a child named "lbl-" and the field name, holding "HtmlText" with
+// the rows (an existing child of that name is reused; the views look its caption up by it). Fields
+// added, filled from empty or removed are not shown, nor "photo", "categorys", "google-id" and
+// "outlook-id". True when at least one field was rendered. Throws Strata::CException when a record
+// has no field tree or a rendering is not valid UTF-8 (children added before stay).
 bool g_f_Sync_GetDiffItem(const Strata::CTcpDataTreeItem* pOld,
-                          const Strata::CTcpDataTreeItem* pNew,
-                          Strata::CTcpDataTreeItem* pResult);
+                          const Strata::CTcpDataTreeItem* pNew, Strata::CTcpDataTreeItem* pResult);

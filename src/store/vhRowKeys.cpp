@@ -14,7 +14,8 @@ std::string SplitSearchWords(const std::string& sText)
     auto endRun = [&](int32_t nEnd) {
         if (nRunChars >= 3) {
             sOut += ' ';
-            sOut.append(sText, static_cast<size_t>(nRunStart), static_cast<size_t>(nEnd - nRunStart));
+            sOut.append(sText, static_cast<size_t>(nRunStart),
+                        static_cast<size_t>(nEnd - nRunStart));
         }
         nRunChars = 0;
     };

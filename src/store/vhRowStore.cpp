@@ -65,9 +65,11 @@ std::string SearchRowSql(const std::string& sGuid, const std::string& sSearch,
 {
     const std::string sLit = g_f_SqlLiteral(sGuid);
     return "delete from vh_row_keys where docid in (select docid from vh_row_keys_content where "
-           "c0parent_guid=" + sLit + ");\n"
-           "insert into vh_row_keys(parent_guid, search_keys, vh_categorys) values(" + sLit + ", " +
-           g_f_SqlLiteral(sSearch) + ", " + g_f_SqlLiteral(sCategories) + ");\n";
+           "c0parent_guid=" +
+           sLit +
+           ");\n"
+           "insert into vh_row_keys(parent_guid, search_keys, vh_categorys) values(" +
+           sLit + ", " + g_f_SqlLiteral(sSearch) + ", " + g_f_SqlLiteral(sCategories) + ");\n";
 }
 
 std::string PackValue(const CTcpDataTreeItem& oValue)
@@ -196,7 +198,8 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
         throw vhExStd("in StoreRecord row_data_tree == NULL");
     // The digest of a tree is the SHA-1 of its binary form, which row_data now holds.
     const CTcpDataTreeItem* pData = pRow->FindChild("row_data");
-    pRow->SetChildText("sha1", Strata::CSha1::Digest(pData->GetData(), static_cast<size_t>(pData->GetDataLen())));
+    pRow->SetChildText(
+        "sha1", Strata::CSha1::Digest(pData->GetData(), static_cast<size_t>(pData->GetDataLen())));
     pRow->SetChildText("is_deleted", "0");
     const std::string sGuid = pRow->GetChildText("guid");
 
@@ -236,8 +239,9 @@ bool MarkRowDeleted(const CTcpDataTreeItem& oRow, bool bInTransaction)
             g_oDbh.Do("BEGIN;\n");
             bBegun = true;
         }
-        g_oDbh.Do("update " + oRow.GetAttr("table") + " set is_deleted=is_deleted+1, last_update='" +
-                  g_f_TimeStampUtc() + "' where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
+        g_oDbh.Do("update " + oRow.GetAttr("table") +
+                  " set is_deleted=is_deleted+1, last_update='" + g_f_TimeStampUtc() +
+                  "' where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
         if (bBegun) {
             g_oDbh.Do("COMMIT;\n");
             bBegun = false;
@@ -259,8 +263,8 @@ bool DeleteRowHard(const CTcpDataTreeItem& oRow)
     try {
         g_oDbh.Do("BEGIN;\n");
         bBegun = true;
-        g_oDbh.Do("delete from " + oRow.GetAttr("table") + " where guid=" +
-                  DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
+        g_oDbh.Do("delete from " + oRow.GetAttr("table") +
+                  " where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
         g_oDbh.Do("COMMIT;\n");
         bBegun = false;
     } catch (const std::exception& e) {

@@ -138,7 +138,8 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
         }
 
         g_pGlobals->sPassK = sKeyText;
-        g_pGlobals->m_sCurSafeInfoPath = g_pGlobals->m_sSafesDir + "/" + wxString::FromUTF8(sInfoFile);
+        g_pGlobals->m_sCurSafeInfoPath =
+            g_pGlobals->m_sSafesDir + "/" + wxString::FromUTF8(sInfoFile);
         g_pGlobals->m_sCurSafeDbPath = sDbPath;
         g_pGlobals->m_sCurSafeTitle = wxString::FromUTF8(sTitle);
         g_pGlobals->m_pCurSafeInfo = pInfo;
@@ -152,8 +153,9 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
     return true;
 }
 
-std::string CreateSafe(const std::string& sName, const std::string& sOwner, const std::string& sEmail,
-                       const std::string& sEmail2, const std::string& sPassword, const std::string& sHint)
+std::string CreateSafe(const std::string& sName, const std::string& sOwner,
+                       const std::string& sEmail, const std::string& sEmail2,
+                       const std::string& sPassword, const std::string& sHint)
 {
     wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
     const std::string sDbguid = Strata::CSha1::Digest(Strata::UniqueId());
@@ -178,7 +180,11 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner, cons
         wxFileName::Mkdir(sBaseDir, 0777, wxPATH_MKDIR_FULL);
     const wxString sDbPath = g_f_SafeDbPath(sDbguid);
     const wxString sInfoPath = g_f_SafeInfoPath(sDbguid);
-    if (wxFileExists(sDbPath) || !wxCopyFile(sBaseDir + "/empty1.base", sDbPath, false)) {
+    // Never over an existing file; a copy that fails half-way is not left behind.
+    const bool bTaken = wxFileExists(sDbPath);
+    if (bTaken || !wxCopyFile(sBaseDir + "/empty1.base", sDbPath, false)) {
+        if (!bTaken)
+            RemoveIfExists(sDbPath);
         Wipe(sKeyText);
         throw vhExStd("Can't create new Safe ");
     }

@@ -47,7 +47,8 @@ bool g_f_IsPlainSafeId(const std::string& sDbguid)
     if (sDbguid.empty() || sDbguid[0] == '.')
         return false;
     for (unsigned char c : sDbguid) {
-        const bool bAlnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool bAlnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!bAlnum && c != '.' && c != '-' && c != '_')
             return false;
     }
@@ -181,7 +182,8 @@ wxString g_f_DeleteSafe(const std::string& sFileName, const CTcpDataTreeItem& oI
         throw vhExStd("Bad safe id '" + sDbguid + "'");
     g_pGlobals->ClearCurrentSafe();
     g_pGlobals->m_sCurSafeInfoPath = g_pGlobals->m_sAppDir + "/safes/" + sFile;
-    g_pGlobals->m_sCurSafeDbPath = g_pGlobals->m_sAppDir + "/base/" + wxString::FromUTF8(sDbguid) + ".base";
+    g_pGlobals->m_sCurSafeDbPath =
+        g_pGlobals->m_sAppDir + "/base/" + wxString::FromUTF8(sDbguid) + ".base";
     g_pGlobals->m_sCurSafeTitle = wxString::FromUTF8(g_f_SafeTitle(oInfo));
     wxString sBackup;
     try {

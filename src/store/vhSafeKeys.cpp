@@ -13,8 +13,7 @@ std::string Option(const char* szKey, const char* szDefault)
 {
     if (!g_pGlobals)
         return szDefault;
-    const std::string s =
-        g_pGlobals->GetOptionText(szKey, szDefault).ToStdString(wxConvUTF8);
+    const std::string s = g_pGlobals->GetOptionText(szKey, szDefault).ToStdString(wxConvUTF8);
     // An empty setting would leave files unscrambled and the template unkeyed.
     return s.empty() ? std::string(szDefault) : s;
 }

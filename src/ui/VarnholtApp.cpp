@@ -6,6 +6,7 @@
 
 #include <exception>
 
+#include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhNotify.h"
 #include "ui/VarnholtFrame.h"
@@ -28,6 +29,8 @@ bool VarnholtApp::OnInit()
     g_f_InitGlobals("Varnholt");
     SetAppName("Varnholt");
     InstallNotifier();
+    // The database driver lives for the whole run; every safe is opened through it.
+    g_f_SqliteDriver();
     StartFrame();
     return true;
 }

@@ -44,7 +44,9 @@ VarnholtFrame::VarnholtFrame()
               wxDEFAULT_FRAME_STYLE, "VarnholtFrame")
 {
     SetIcon(g_wxExt_GetIcon("01VARNHOLT"));
-    zelPersistentFrame::RegisterAndRestore(this);
+    // A first start has no stored place: the middle of the screen is a better one than a corner.
+    if (!zelPersistentFrame::RegisterAndRestore(this))
+        Centre();
 
     BuildMenus();
 
@@ -126,14 +128,19 @@ wxMenu* VarnholtFrame::BuildLanguageMenu()
     wxDir oDir(g_pGlobals->m_sLangDir);
     if (!oDir.IsOpened())
         return pMenu;
+    // Listed by name: the order of a directory listing differs between file systems.
+    wxArrayString entries;
     wxString sEntry;
-    int nPos = 0;
     for (bool bMore = oDir.GetFirst(&sEntry, wxEmptyString, wxDIR_FILES); bMore;
-         bMore = oDir.GetNext(&sEntry)) {
+         bMore = oDir.GetNext(&sEntry))
+        entries.push_back(sEntry);
+    entries.Sort();
+    int nPos = 0;
+    for (const wxString& sFile : entries) {
         const int nId = ID_vhLANGUAGE_FIRST + nPos++;
         if (nId > ID_vhLANGUAGE_LAST)
             break;
-        const wxString sLabel = wxFileName(sEntry).GetName();
+        const wxString sLabel = wxFileName(sFile).GetName();
         wxMenuItem* pItem = pMenu->AppendRadioItem(nId, sLabel);
         if (sLabel == g_pGlobals->m_sLang)
             pItem->Check(true);

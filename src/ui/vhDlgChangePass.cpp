@@ -13,7 +13,7 @@
 namespace {
 // The smallest password the program accepts.
 constexpr int kMinPassword = 3;
-}
+}  // namespace
 
 CvhDlgChangePass::CvhDlgChangePass(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, g_f_Text("lbl-change-passwd"), wxDefaultPosition, wxDefaultSize,
@@ -27,7 +27,8 @@ CvhDlgChangePass::CvhDlgChangePass(wxWindow* pParent)
                                  wxTE_PASSWORD);
     m_pHint = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, 60),
                              wxTE_MULTILINE);
-    pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-Passwd")), 0, wxALIGN_CENTER_VERTICAL);
+    pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-Passwd")), 0,
+               wxALIGN_CENTER_VERTICAL);
     pGrid->Add(m_pPassword, 1, wxEXPAND);
     pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-Passwd-Hint")), 0, wxALIGN_TOP);
     pGrid->Add(m_pHint, 1, wxEXPAND);
@@ -61,7 +62,8 @@ bool CvhDlgChangePass::Save()
     std::string sHint = m_pHint->GetValue().ToStdString(wxConvUTF8);
     Strata::Trim(sHint);
     if (sHint.empty()) {
-        vhShowTip(m_pHint, g_f_Text("msg-attention"), vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd-Hint")));
+        vhShowTip(m_pHint, g_f_Text("msg-attention"),
+                  vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd-Hint")));
         return false;
     }
     try {

@@ -34,7 +34,8 @@ CvhDlgSafeProfile::CvhDlgSafeProfile(wxWindow* pParent)
     auto* pGrid = new wxFlexGridSizer(3, 5, 5);
     pGrid->AddGrowableCol(2);
 
-    auto addRow = [&](const wxString& sLabel, bool bRequired, wxTextCtrl* pCtrl, const char* szHelp) {
+    auto addRow = [&](const wxString& sLabel, bool bRequired, wxTextCtrl* pCtrl,
+                      const char* szHelp) {
         auto* pMark = new wxStaticText(this, wxID_ANY, bRequired ? "*" : "");
         pMark->SetForegroundColour(*wxRED);
         pGrid->Add(pMark, 0, wxALIGN_CENTER_VERTICAL);

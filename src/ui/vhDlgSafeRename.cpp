@@ -18,9 +18,11 @@ CvhDlgSafeRename::CvhDlgSafeRename(wxWindow* pParent, const Strata::CTcpDataTree
     m_pName = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(oInfo.GetChildText("name")),
                              wxDefaultPosition, wxSize(300, -1));
     m_pOwner = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(oInfo.GetChildText("owner")));
-    pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-safe-name")), 0, wxALIGN_CENTER_VERTICAL);
+    pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-safe-name")), 0,
+               wxALIGN_CENTER_VERTICAL);
     pGrid->Add(m_pName, 1, wxEXPAND);
-    pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-safe-owner")), 0, wxALIGN_CENTER_VERTICAL);
+    pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-safe-owner")), 0,
+               wxALIGN_CENTER_VERTICAL);
     pGrid->Add(m_pOwner, 1, wxEXPAND);
     pTop->Add(pGrid, 1, wxEXPAND | wxALL, 10);
     pTop->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);

@@ -4,8 +4,8 @@
 #include <wx/zipstrm.h>
 
 #include <map>
-#include <regex>
 #include <memory>
+#include <regex>
 #include <vector>
 
 #include "SafeFixture.h"
@@ -47,25 +47,45 @@ std::string RawZip(const std::vector<std::pair<std::string, std::string>>& entri
         const uint32_t offset = static_cast<uint32_t>(out.size());
         const uint32_t crc = Crc32(data);
         Put32(out, 0x04034b50);
-        Put16(out, 20); Put16(out, 0); Put16(out, 0); Put16(out, 0); Put16(out, 0x21);
-        Put32(out, crc); Put32(out, static_cast<uint32_t>(data.size())); Put32(out, static_cast<uint32_t>(data.size()));
-        Put16(out, static_cast<uint32_t>(name.size())); Put16(out, 0);
+        Put16(out, 20);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, 0x21);
+        Put32(out, crc);
+        Put32(out, static_cast<uint32_t>(data.size()));
+        Put32(out, static_cast<uint32_t>(data.size()));
+        Put16(out, static_cast<uint32_t>(name.size()));
+        Put16(out, 0);
         out += name + data;
         Put32(central, 0x02014b50);
-        Put16(central, 20); Put16(central, 20); Put16(central, 0); Put16(central, 0); Put16(central, 0);
+        Put16(central, 20);
+        Put16(central, 20);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
         Put16(central, 0x21);
-        Put32(central, crc); Put32(central, static_cast<uint32_t>(data.size()));
+        Put32(central, crc);
         Put32(central, static_cast<uint32_t>(data.size()));
-        Put16(central, static_cast<uint32_t>(name.size())); Put16(central, 0); Put16(central, 0);
-        Put16(central, 0); Put16(central, 0); Put32(central, 0); Put32(central, offset);
+        Put32(central, static_cast<uint32_t>(data.size()));
+        Put16(central, static_cast<uint32_t>(name.size()));
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, 0);
+        Put32(central, offset);
         central += name;
     }
     const uint32_t cdOffset = static_cast<uint32_t>(out.size());
     out += central;
     Put32(out, 0x06054b50);
-    Put16(out, 0); Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(entries.size())); Put16(out, static_cast<uint32_t>(entries.size()));
-    Put32(out, static_cast<uint32_t>(central.size())); Put32(out, cdOffset);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put16(out, static_cast<uint32_t>(entries.size()));
+    Put32(out, static_cast<uint32_t>(central.size()));
+    Put32(out, cdOffset);
     Put16(out, 0);
     return out;
 }
@@ -138,7 +158,8 @@ TEST_F(BackupTest, ANewBackupOfTheSameStateRemovesTheOlderOneButKeepsOthers)
     g_oDbh.Do("insert into vh_conf(key_name, key_val) values('x', x'00');");
     const fs::path third = Backups() / "third.vhbak";
     g_f_MakeBackup(wxString::FromUTF8(third.string()));
-    EXPECT_EQ(FilesIn(Backups()), (std::vector<std::string>{"notes.vhtree", "second.vhbak", "third.vhbak"}));
+    EXPECT_EQ(FilesIn(Backups()),
+              (std::vector<std::string>{"notes.vhtree", "second.vhbak", "third.vhbak"}));
 
     // A folder on a removable flash drive keeps every file.
     g_f_KeepDuplicatesIn = [](const wxString&) { return true; };
@@ -170,8 +191,8 @@ TEST_F(BackupTest, RestoreRefusesEntriesNamedWithAPathAndWritesNothing)
     g_f_CloseSafe();
     const auto baseBefore = FilesIn(m_dir / "base");
     const auto safesBefore = FilesIn(m_dir / "safes");
-    for (const std::string hostile : {"../x.base", "../../x.dat", "/tmp/x.base", "a/b.base", "..\\x.base",
-                                      "C:x.base", "sub\\y.dat", "..base"}) {
+    for (const std::string hostile : {"../x.base", "../../x.dat", "/tmp/x.base", "a/b.base",
+                                      "..\\x.base", "C:x.base", "sub\\y.dat", "..base"}) {
         SCOPED_TRACE(hostile);
         const fs::path zip = Backups() / "hostile.vhbak";
         vhtest::WriteFile(zip, RawZip({{"good.base", "db"}, {hostile, "evil"}}));
@@ -199,7 +220,8 @@ TEST_F(BackupTest, DamagedOrMissingArchivesChangeNoFile)
     // A flipped byte in the stored data fails the entry's checksum.
     std::string stored = RawZip({{m_id + ".base", "new database bytes"}});
     stored[30 + m_id.size() + 5 + 2] ^= 0x55;
-    for (const std::string& content : {stored, bytes.substr(0, bytes.size() / 2), std::string("not a zip")}) {
+    for (const std::string& content :
+         {stored, bytes.substr(0, bytes.size() / 2), std::string("not a zip")}) {
         vhtest::WriteFile(bad, content);
         EXPECT_THROW(g_f_RestoreBackup(wxString::FromUTF8(bad.string())), vhExStd);
         EXPECT_TRUE(vhtest::ReadFile(DbFile(m_id)) == base);

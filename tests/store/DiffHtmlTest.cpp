@@ -2,11 +2,13 @@
 // of the comparison: which lines pair up, which bytes are highlighted, how wide each side is.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "store/vhDiffHtml.h"
+#include "strata/TextUtil.h"
 
 namespace {
 
@@ -195,9 +197,44 @@ TEST(DiffHtml, OverHundredThousandPairsFallBackToSimplePairing)
     EXPECT_EQ(g_f_DiffHtml(sOld, sNew), sExpected);
 
     // Within the table the same kind of pair is one changed line with only "!" added.
-    EXPECT_EQ(g_f_DiffHtml("row 1", "row 1!"),
-              "<tr><td>row 1" + Sp(95) + "<th>&nbsp;|&nbsp;</th><td>row 1" + ADD + "!" + END +
-                  "\n");
+    EXPECT_EQ(
+        g_f_DiffHtml("row 1", "row 1!"),
+        "<tr><td>row 1" + Sp(95) + "<th>&nbsp;|&nbsp;</th><td>row 1" + ADD + "!" + END + "\n");
+}
+
+size_t Count(const std::string& s, const std::string& sPart)
+{
+    size_t n = 0;
+    for (size_t p = s.find(sPart); p != std::string::npos; p = s.find(sPart, p + 1))
+        ++n;
+    return n;
+}
+
+// Random edits of UTF-8 texts with tabs, escapes and long runs: the rows are always valid
+// UTF-8 (the history refuses anything else) and every highlight is closed.
+TEST(DiffHtml, RowsOfUtf8TextsAreUtf8WithClosedHighlights)
+{
+    const char* const aPieces[] = {"a",    "b",     " ",        "\t",           "\n",
+                                   "\n\n", "<",     "&",        "\"",           "x",
+                                   "\r",   "Smith", "\xD0\xB6", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const size_t nPieces = sizeof aPieces / sizeof aPieces[0];
+    std::mt19937 rng(7);
+    for (int it = 0; it < 3000; ++it) {
+        std::string sOld;
+        const int nRepeat = rng() % 4 == 0 ? 60 : 1;  // some lines run past 100 columns
+        for (int i = static_cast<int>(rng() % 50); i > 0; --i)
+            sOld += Repeat(aPieces[rng() % nPieces], 1 + static_cast<int>(rng() % nRepeat));
+        std::string sNew = sOld;
+        for (int e = static_cast<int>(rng() % 6); e > 0; --e) {
+            size_t pos = rng() % (sNew.size() + 1);
+            while (pos < sNew.size() && (static_cast<unsigned char>(sNew[pos]) & 0xc0) == 0x80)
+                ++pos;
+            sNew.insert(pos, aPieces[rng() % nPieces]);
+        }
+        const std::string sRows = g_f_DiffHtml(sOld, sNew);
+        ASSERT_TRUE(Strata::IsValidUtf8(sRows)) << sOld << " / " << sNew;
+        ASSERT_EQ(Count(sRows, "<span"), Count(sRows, END)) << sOld << " / " << sNew;
+    }
 }
 
 TEST(DiffHtml, StreamReceivesTheSameRows)
@@ -265,9 +302,9 @@ TEST(DiffScript, AppendMergesTriplesThatKeepTheirMeaning)
 {
     const TripleCase aCases[] = {
         {{}, 3, 0, 0, {3, 0, 0}},
-        {{3, 0, 0}, 2, 1, 0, {5, 1, 0}},          // last is a plain copy: add all three
-        {{0, 2, 0}, 0, 1, 4, {0, 3, 4}},          // last inserts nothing, no copy: add d, n
-        {{0, 2, 3}, 0, 0, 2, {0, 2, 5}},          // only an insert: add n
+        {{3, 0, 0}, 2, 1, 0, {5, 1, 0}},           // last is a plain copy: add all three
+        {{0, 2, 0}, 0, 1, 4, {0, 3, 4}},           // last inserts nothing, no copy: add d, n
+        {{0, 2, 3}, 0, 0, 2, {0, 2, 5}},           // only an insert: add n
         {{0, 2, 3}, 0, 1, 0, {0, 2, 3, 0, 1, 0}},  // a delete after an insert stays apart
         {{0, 2, 0}, 1, 0, 0, {0, 2, 0, 1, 0, 0}},  // a copy after a delete stays apart
     };

@@ -18,8 +18,8 @@ const std::string CHG = "<span style=\"color:#0000fc\">";
 const std::string END = "</span>";
 const std::string MARK = "<th width=\"1\">&nbsp;|&nbsp;</th>";
 
-const std::string kSmithRow = "<tr><td>Sm" + CHG + "i" + END + "th" + std::string(95, ' ') +
-                              MARK + "<td>Sm" + CHG + "y" + END + "th\n";
+const std::string kSmithRow = "<tr><td>Sm" + CHG + "i" + END + "th" + std::string(95, ' ') + MARK +
+                              "<td>Sm" + CHG + "y" + END + "th\n";
 
 struct Field {
     std::string sName;

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "SafeFixture.h"
-#include "store/vhExStd.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
+#include "store/vhExStd.h"
 #include "store/vhRowStore.h"
 #include "strata/Sha1.h"
 
@@ -24,7 +24,8 @@ protected:
     }
 
     static Strata::CTcpDataTreeItem* Record(Strata::CTcpDataTreeItem& o, const std::string& sGuid,
-                                            const std::string& sHeader, const char* szCategory = "Contacts-work")
+                                            const std::string& sHeader,
+                                            const char* szCategory = "Contacts-work")
     {
         o.SetName("Record");
         Strata::CTcpDataTreeItem* pRow = o.AddChild("Row");
@@ -125,10 +126,12 @@ TEST_F(RowStoreTest, EachStoreLeavesExactlyOneSearchRowWhateverTheGuid)
     }
     // Guids that are prefixes of each other stay apart.
     EXPECT_EQ(Count("select count(*) as n from vh_row_keys;"), 7);
-    EXPECT_EQ(Count("select count(*) as n from vh_row_keys where parent_guid='g''uid with blanks';"), 1);
+    EXPECT_EQ(
+        Count("select count(*) as n from vh_row_keys where parent_guid='g''uid with blanks';"), 1);
     EXPECT_EQ(Count("select count(*) as n from vh_row_keys where parent_guid='1700000000';"), 1);
-    EXPECT_EQ(One("select * from vh_row_keys where parent_guid='g''uid with blanks';", "search_keys"),
-              " Header uid with blanks  Header uid with blanks  some note text ");
+    EXPECT_EQ(
+        One("select * from vh_row_keys where parent_guid='g''uid with blanks';", "search_keys"),
+        " Header uid with blanks  Header uid with blanks  some note text ");
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 
@@ -239,16 +242,39 @@ TEST_F(RowStoreTest, TemplateDeclaresTheTypesTheRowSaverBindsBy)
         const char* szTable;
         std::map<std::string, std::string> types;
     } expected[] = {
-        {"vh_row", {{"id", "INTEGER"}, {"guid", "TEXT"}, {"row_type_name", "TEXT"}, {"row_header", "TEXT"},
-                    {"row_data", "BLOB"}, {"row_created", "TEXT"}, {"last_update", "LASTUPDATE"},
-                    {"sha1", "TEXT"}, {"is_deleted", "INTEGER"}}},
-        {"vh_attach", {{"id", "INTEGER"}, {"guid", "TEXT"}, {"parent_guid", "TEXT"}, {"attach_header", "TEXT"},
-                       {"attach_filename", "TEXT"}, {"attach_ext", "TEXT"}, {"attach_data", "BLOB"},
-                       {"sha1", "TEXT"}, {"last_update", "LASTUPDATE"}}},
-        {"vh_history", {{"id", "INTEGER"}, {"guid", "TEXT"}, {"parent_guid", "TEXT"},
-                        {"history_tab_name", "TEXT"}, {"history_diff", "BLOB"}, {"history_sync", "INTEGER"},
-                        {"last_update", "LASTUPDATE"}}},
-        {"vh_conf", {{"key_name", "TEXT"}, {"key_val", "BLOB"}, {"sha1", "TEXT"}, {"last_update", "LASTUPDATE"}}},
+        {"vh_row",
+         {{"id", "INTEGER"},
+          {"guid", "TEXT"},
+          {"row_type_name", "TEXT"},
+          {"row_header", "TEXT"},
+          {"row_data", "BLOB"},
+          {"row_created", "TEXT"},
+          {"last_update", "LASTUPDATE"},
+          {"sha1", "TEXT"},
+          {"is_deleted", "INTEGER"}}},
+        {"vh_attach",
+         {{"id", "INTEGER"},
+          {"guid", "TEXT"},
+          {"parent_guid", "TEXT"},
+          {"attach_header", "TEXT"},
+          {"attach_filename", "TEXT"},
+          {"attach_ext", "TEXT"},
+          {"attach_data", "BLOB"},
+          {"sha1", "TEXT"},
+          {"last_update", "LASTUPDATE"}}},
+        {"vh_history",
+         {{"id", "INTEGER"},
+          {"guid", "TEXT"},
+          {"parent_guid", "TEXT"},
+          {"history_tab_name", "TEXT"},
+          {"history_diff", "BLOB"},
+          {"history_sync", "INTEGER"},
+          {"last_update", "LASTUPDATE"}}},
+        {"vh_conf",
+         {{"key_name", "TEXT"},
+          {"key_val", "BLOB"},
+          {"sha1", "TEXT"},
+          {"last_update", "LASTUPDATE"}}},
     };
     for (const auto& t : expected) {
         std::map<std::string, std::string> actual;
@@ -259,7 +285,8 @@ TEST_F(RowStoreTest, TemplateDeclaresTheTypesTheRowSaverBindsBy)
     }
     // The record list's join is answered from the index alone.
     auto plan = Rows(
-        "explain query plan select vh_row.id, vh_row.guid, vh_row.row_header, vh_row.row_type_name, "
+        "explain query plan select vh_row.id, vh_row.guid, vh_row.row_header, "
+        "vh_row.row_type_name, "
         "vh_row.row_created, vh_row.last_update  from vh_row, vh_row_keys  where "
         "vh_row.guid=vh_row_keys.parent_guid and vh_row_keys.search_keys MATCH 'a*' and "
         "vh_row.is_deleted=0 order by row_header asc;");
@@ -274,7 +301,8 @@ TEST_F(RowStoreTest, TemplateDeclaresTheTypesTheRowSaverBindsBy)
     sPlan.clear();
     for (auto* p = plan->FindChild("Row"); p; p = p->FindNext("Row"))
         sPlan += p->GetChildText("detail") + "\n";
-    EXPECT_NE(sPlan.find("USING COVERING INDEX vh_row_keys_parent_guid"), std::string::npos) << sPlan;
+    EXPECT_NE(sPlan.find("USING COVERING INDEX vh_row_keys_parent_guid"), std::string::npos)
+        << sPlan;
 }
 
 TEST_F(RowStoreTest, SearchIndexFoldsCaseAndAccentsAndKeepsCategoryKeysWhole)
@@ -282,7 +310,8 @@ TEST_F(RowStoreTest, SearchIndexFoldsCaseAndAccentsAndKeepsCategoryKeysWhole)
     const struct {
         const char* szHeader;
         const char* szCategory;
-    } records[] = {{u8"Jürgen Müller", "Contacts"}, {u8"ПЕТРОВ Иван", "Contacts-work"},
+    } records[] = {{u8"Jürgen Müller", "Contacts"},
+                   {u8"ПЕТРОВ Иван", "Contacts-work"},
                    {"Plain Smith", "1700000000.123.4567"}};
     int n = 0;
     for (const auto& r : records) {
@@ -295,15 +324,22 @@ TEST_F(RowStoreTest, SearchIndexFoldsCaseAndAccentsAndKeepsCategoryKeysWhole)
         const char* szQuery;
         int nMatches;
     } cases[] = {
-        {"search_keys", "muller", 1},       {"search_keys", "MÜLL*", 1},  {"search_keys", u8"петров", 1},
-        {"search_keys", u8"ив*", 1},        {"search_keys", "smi*", 1},   {"search_keys", "note text", 3},
-        {"vh_categorys", "Contacts", 1},    {"vh_categorys", "Contacts-work", 1},
+        {"search_keys", "muller", 1},
+        {"search_keys", "MÜLL*", 1},
+        {"search_keys", u8"петров", 1},
+        {"search_keys", u8"ив*", 1},
+        {"search_keys", "smi*", 1},
+        {"search_keys", "note text", 3},
+        {"vh_categorys", "Contacts", 1},
+        {"vh_categorys", "Contacts-work", 1},
         {"vh_categorys", "Contacts OR Contacts-work", 2},
-        {"vh_categorys", "1700000000.123.4567", 1}, {"vh_categorys", "1700000000", 0},
+        {"vh_categorys", "1700000000.123.4567", 1},
+        {"vh_categorys", "1700000000", 0},
     };
     for (const auto& c : cases) {
-        DBIpp::CSth* pSth = g_oDbh.Prepare(std::string("select count(*) as n from vh_row_keys where ") +
-                                           c.szColumn + " MATCH ?1;");
+        DBIpp::CSth* pSth =
+            g_oDbh.Prepare(std::string("select count(*) as n from vh_row_keys where ") +
+                           c.szColumn + " MATCH ?1;");
         pSth->BindText(1, c.szQuery, -1);
         DBIpp::CRow* pRow = pSth->Fetch();
         EXPECT_EQ(pRow ? pRow->GetInt("n") : -1, c.nMatches) << c.szColumn << " " << c.szQuery;

@@ -35,7 +35,8 @@ protected:
     // A new safe, closed again; its dbguid.
     std::string NewSafe(const std::string& sPassword, const std::string& sName = "Home")
     {
-        const std::string sDbguid = CreateSafe(sName, "Ann", "ann@example.com", "", sPassword, "hint");
+        const std::string sDbguid =
+            CreateSafe(sName, "Ann", "ann@example.com", "", sPassword, "hint");
         g_f_CloseSafe();
         return sDbguid;
     }

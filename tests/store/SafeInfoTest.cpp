@@ -102,7 +102,8 @@ TEST_F(SafeTest, ListingSkipsWhatIsNotAReadableInfoFileAndSelectsByDbguid)
     g_pGlobals->SetOption("SafeInfoKey", wxString(g_szDefaultSafeInfoKey));
 
     vhtest::WriteFile(m_dir / "safes/truncated.dat", good.substr(0, good.size() / 2));
-    vhtest::WriteFile(m_dir / "safes/flipped.dat", std::string(good).replace(good.size() - 20, 4, "XXXX"));
+    vhtest::WriteFile(m_dir / "safes/flipped.dat",
+                      std::string(good).replace(good.size() - 20, 4, "XXXX"));
     vhtest::WriteFile(m_dir / "safes/empty.dat", "");
     vhtest::WriteFile(m_dir / "safes/notes.txt", "just text");
     vhtest::WriteFile(m_dir / "safes/.hidden-copy.dat", good);
@@ -114,13 +115,15 @@ TEST_F(SafeTest, ListingSkipsWhatIsNotAReadableInfoFileAndSelectsByDbguid)
     std::vector<std::string> skipped;
     int nSel = -1;
     ASSERT_TRUE(g_f_LoadSafeList(&m_oSafes, "bbb", &nSel, &skipped));
-    EXPECT_EQ(ListedNames(m_oSafes), (std::vector<std::string>{".hidden-copy.dat", "aaa.dat", "bbb.dat"}));
+    EXPECT_EQ(ListedNames(m_oSafes),
+              (std::vector<std::string>{".hidden-copy.dat", "aaa.dat", "bbb.dat"}));
     std::vector<std::string> skippedNames;
     for (const std::string& s : skipped)
         skippedNames.push_back(s.substr(0, s.find(':')));
     std::sort(skippedNames.begin(), skippedNames.end());
-    EXPECT_EQ(skippedNames, (std::vector<std::string>{"ccc.dat", "empty.dat", "evil.dat", "flipped.dat",
-                                                      "notes.txt", "truncated.dat"}));
+    EXPECT_EQ(skippedNames,
+              (std::vector<std::string>{"ccc.dat", "empty.dat", "evil.dat", "flipped.dat",
+                                        "notes.txt", "truncated.dat"}));
     int nPos = 0, nBbb = -1;
     for (auto* p = m_oSafes.GetFirstChild(); p; p = p->GetNext(), ++nPos)
         nBbb = p->GetName() == std::string("bbb.dat") ? nPos : nBbb;

@@ -27,9 +27,12 @@ inline std::filesystem::path TemplateCopy()
         }
     };
     static const SDir s_dir = [] {
-        std::ifstream in(std::filesystem::path(VH_SOURCE_DIR) / "schema" / "safe.sql", std::ios::binary);
-        const std::string sSchema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string templ = (std::filesystem::temp_directory_path() / "vh-template-XXXXXX").string();
+        std::ifstream in(std::filesystem::path(VH_SOURCE_DIR) / "schema" / "safe.sql",
+                         std::ios::binary);
+        const std::string sSchema((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "vh-template-XXXXXX").string();
         if (!mkdtemp(&templ[0]))
             throw std::runtime_error("mkdtemp failed");
         g_f_MakeTemplateSafe(sSchema, (std::filesystem::path(templ) / "empty1.base").string(),

@@ -98,7 +98,8 @@ TEST_F(SafeTest, SwappedInfoFilesPassTheCheckButTheEngineRefuses)
     // A's info file under B's name: the check is A's, the database B's.
     fs::copy_file(InfoFile(a), InfoFile(b), fs::copy_options::overwrite_existing);
     EXPECT_TRUE(g_f_CheckSafePassword(oInfoA, "alpha"));
-    EXPECT_FALSE(OpenSafe(&oInfoA, b + ".base", "alpha", oInfoA.GetChildText("k"), b + ".dat", "A"));
+    EXPECT_FALSE(
+        OpenSafe(&oInfoA, b + ".base", "alpha", oInfoA.GetChildText("k"), b + ".dat", "A"));
     ASSERT_EQ(m_oMessages.Messages().size(), 1u);
     EXPECT_EQ(m_oMessages.Messages()[0], kWrongKeyMessage);
 }

@@ -77,6 +77,24 @@ TEST(TreeDataItem, EmptyTextIsStoredAsNoValue) {
     EXPECT_EQ(a->GetDataLen(), 2);
 }
 
+TEST(TreeDataItem, NamesAndValuesMayComeFromTheItemItself) {
+    CTcpDataTreeItem root;
+    const std::string sLong(300, 'n');
+    for (const std::string& s : {std::string("short"), sLong}) {
+        CTcpDataTreeItem* p = root.AddChild(s, s);
+        p->SetName(p->GetName() + 1);
+        p->SetText(p->GetData() + 2);
+        EXPECT_EQ(std::string(p->GetName()), s.substr(1));
+        EXPECT_EQ(p->GetText(), s.substr(2));
+        // Name and value share the item's own storage; changing one keeps the other.
+        p->SetText(p->GetName());
+        p->SetName("x");
+        EXPECT_EQ(p->GetText(), s.substr(1));
+        p->SetBinary(4, "abcd");
+        EXPECT_STREQ(p->GetName(), "x");
+    }
+}
+
 TEST(TreeDataItem, ChildTextIsEmptyForMissingBinaryAndEmptyChilds) {
     CTcpDataTreeItem root;
     root.SetChildBinary("bin", 3, "xyz");

@@ -190,7 +190,8 @@ TEST_F(SafeDialogsTest, ProfileShowsTheSafeAndSavesRequiredFieldsIntoTheInfoFile
     const auto info = Info(a);
     EXPECT_EQ(info->GetChildText("owner"), "Bob");
     EXPECT_EQ(info->GetChildText("email2"), "bob@example.com");
-    EXPECT_EQ(info->GetChildText("PasswdSha"), g_pGlobals->m_pCurSafeInfo->GetChildText("PasswdSha"));
+    EXPECT_EQ(info->GetChildText("PasswdSha"),
+              g_pGlobals->m_pCurSafeInfo->GetChildText("PasswdSha"));
     EXPECT_EQ(g_pGlobals->m_pCurSafeInfo->GetChildText("owner"), "Bob");
     EXPECT_EQ(g_pGlobals->m_sCurSafeTitle, "Home [Bob]");
 

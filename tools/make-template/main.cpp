@@ -21,7 +21,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make-template: cannot read %s\n", argv[1]);
         return 1;
     }
-    const std::string sSchema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string sSchema((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     const std::string sKey = argc == 4 ? argv[3] : g_szDefaultTemplateKey;
     try {
         g_f_MakeTemplateSafe(sSchema, argv[2], sKey);
