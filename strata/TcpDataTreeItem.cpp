@@ -22,7 +22,7 @@ namespace Strata {
 
 namespace {
 
-const char kNoName[] = "NoName";
+char s_szNoName[] = "NoName";  // a fresh item's name; never written, never freed
 
 inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -72,17 +72,11 @@ int32_t ClampToInt(double d) {
 // Large trees are hundreds of thousands of items: keep each one small.
 static_assert(sizeof(void*) != 8 || sizeof(CTcpDataTreeItem) <= 96, "keep tree-data items small");
 
-namespace {
-
-char s_szNoName[] = "NoName";  // a fresh item's name; never written, never freed
-
-}  // namespace
-
 CTcpDataTreeItem::CTcpDataTreeItem() : CTcpDataTreeItem(uint16_t(0)) {}
 
 CTcpDataTreeItem::CTcpDataTreeItem(uint16_t nTrail)
     : m_bDataBinary(kKindText),
-      m_nNameLen(static_cast<int32_t>(sizeof kNoName - 1)),
+      m_nNameLen(static_cast<int32_t>(sizeof s_szNoName - 1)),
       m_nDataLen(0),
       m_nTrail(nTrail),
       m_bIsAttr(false),
@@ -821,7 +815,7 @@ void CTcpDataTreeItem::PlusChilds(const CTcpDataTreeItem* pOther) {
 
 void CTcpDataTreeItem::ToXmlAt(std::string& sOut, int nDepth, bool bSkipEmpty) {
     if (bSkipEmpty && !m_pChild && !m_pAttr && !m_pData) return;
-    if (!m_szName) SetNameBytes(kNoName, sizeof kNoName - 1);
+    if (!m_szName) SetNameBytes(s_szNoName, sizeof s_szNoName - 1);
     const size_t nIndent = static_cast<size_t>(nDepth) * 2;
     sOut.append(nIndent, ' ');
     sOut += '<';
