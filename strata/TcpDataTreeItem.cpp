@@ -45,6 +45,17 @@ inline size_t TextLen(const std::string& s) {
     return pZero ? static_cast<size_t>(static_cast<const char*>(pZero) - s.data()) : s.size();
 }
 
+// The binary form is little-endian; on little-endian hosts (all we build for) a
+// field is one plain 4-byte move.
+#if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) || defined(_WIN32)
+inline void PutLe32(unsigned char* p, uint32_t n) { std::memcpy(p, &n, 4); }
+
+inline uint32_t GetLe32(const unsigned char* p) {
+    uint32_t n;
+    std::memcpy(&n, p, 4);
+    return n;
+}
+#else
 inline void PutLe32(unsigned char* p, uint32_t n) {
     p[0] = static_cast<unsigned char>(n);
     p[1] = static_cast<unsigned char>(n >> 8);
@@ -55,6 +66,16 @@ inline void PutLe32(unsigned char* p, uint32_t n) {
 inline uint32_t GetLe32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
+}
+#endif
+
+// Asks for the next item while this one is written: large trees do not fit the cache.
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
 }
 
 int32_t ClampToInt(double d) {
@@ -85,8 +106,8 @@ CTcpDataTreeItem::CTcpDataTreeItem(uint16_t nTrail)
       m_pData(nullptr),
       m_pAttr(nullptr),
       m_pChild(nullptr),
-      m_pPrev(nullptr),
       m_pNext(nullptr),
+      m_pPrev(nullptr),
       m_pParent(nullptr),
       m_pLastAttr(nullptr),
       m_pLastChild(nullptr) {}
@@ -1191,6 +1212,7 @@ struct CTcpDataTreeItem::CBinWriter {
         }
         Put32(p->m_pChild ? 1 : 0);
         for (const CTcpDataTreeItem* c = p->m_pChild; c; c = c->m_pNext) {
+            Prefetch(c->m_pNext);
             Item(c);
             Put32(c->m_pNext ? 1 : 0);
         }

@@ -248,8 +248,8 @@ private:
     char* m_pData;
     CTcpDataTreeItem* m_pAttr;
     CTcpDataTreeItem* m_pChild;
+    CTcpDataTreeItem* m_pNext;  // before m_pPrev: a walk then finds all it needs in the first cache line
     CTcpDataTreeItem* m_pPrev;
-    CTcpDataTreeItem* m_pNext;
     CTcpDataTreeItem* m_pParent;
     CTcpDataTreeItem* m_pLastAttr;
     CTcpDataTreeItem* m_pLastChild;

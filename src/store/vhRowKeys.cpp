@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "store/vhCategories.h"
 #include "strata/TcpDataTreeItem.h"
 
 std::string SplitSearchWords(const std::string& sText)
@@ -42,10 +43,19 @@ std::string MakeRowSearchKeys(const Strata::CTcpDataTreeItem& oRecord)
     if (!pRow)
         return std::string();
     std::string s = SplitSearchWords(pRow->GetChildText("row_header"));
-    if (const Strata::CTcpDataTreeItem* pTree = pRow->FindChild("row_data_tree")) {
-        for (const Strata::CTcpDataTreeItem* p = pTree->GetFirstChild(); p; p = p->GetNext()) {
+    const Strata::CTcpDataTreeItem* pTree = pRow->FindChild("row_data_tree");
+    if (!pTree)
+        return s;
+    for (const Strata::CTcpDataTreeItem* p = pTree->GetFirstChild(); p; p = p->GetNext()) {
+        s += ' ';
+        s += SplitSearchWords(p->GetText());
+    }
+    // The titles of the record's categories, so that a search for a category's name
+    // finds what is filed under it; a key that names no category adds only the blank.
+    if (const Strata::CTcpDataTreeItem* pCats = pTree->FindChild("categorys")) {
+        for (const Strata::CTcpDataTreeItem* p = pCats->GetFirstChild(); p; p = p->GetNext()) {
             s += ' ';
-            s += SplitSearchWords(p->GetText());
+            s += SplitSearchWords(GetCategoryPath(p->GetName(), false));
         }
     }
     return s;

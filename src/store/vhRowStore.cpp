@@ -174,6 +174,8 @@ void FzelSaveRow(CTcpDataTreeItem* pResult, CTcpDataTreeItem& oRecord, bool bKee
         if (!pOldRow)
             throw vhExStd("!pItemOld in FzelSaveRow");
         pOldRow->UnpackChild("row_data", "row_data_tree");
+        // The entry is written first: when it fails, its error leaves the row unwritten
+        // and reaches the caller, whose transaction takes back whatever went before.
         if (pOldRow->GetChildText("sha1") != pRow->GetChildText("sha1"))
             g_f_WriteHistory(pOldRow, pRow, pDbh, "vh_row", bKeepTime);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbipp/Dbh.h"
+#include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
@@ -69,6 +70,7 @@ void RemoveIfExists(const wxString& sPath)
 
 void g_f_CloseSafe()
 {
+    g_f_DropCategoryTree();
     g_oDbh.Disconnect();
     if (g_pGlobals)
         g_pGlobals->ClearCurrentSafe();
@@ -197,6 +199,7 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner,
         SetConfText("dbguid", sDbguid);
         SetConfText("ldbguid", sLdbguid);
         SetConfText("email", sEmail);
+        WriteDefaultCategories();
         g_f_SaveSafeInfoItem(oInfo);
     } catch (...) {
         Wipe(sKeyText);

@@ -1,5 +1,6 @@
 #include "ui/vhModal.h"
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -11,6 +12,7 @@ struct SState {
     bool bOn = false;
     std::deque<int> answers;
     std::deque<wxString> texts;
+    std::deque<std::function<void(wxDialog*)>> drivers;
     std::vector<vhModalTest::Call> calls;
 };
 SState& State()
@@ -63,6 +65,22 @@ wxString vhGetTextFromUser(const wxString& sMessage, const wxString& sCaption,
     return t;
 }
 
+int vhShowModal(wxDialog* pDlg, const std::function<int()>& fnRun)
+{
+    const auto run = [&] { return fnRun ? fnRun() : pDlg->ShowModal(); };
+    SState& s = State();
+    if (!s.bOn)
+        return run();
+    s.calls.push_back({"dialog", pDlg->GetName(), pDlg->GetTitle()});
+    if (s.drivers.empty())
+        return wxID_CANCEL;
+    auto fnDriver = std::move(s.drivers.front());
+    s.drivers.pop_front();
+    // Queued before the loop starts, so it runs once the dialog is up.
+    wxTheApp->CallAfter([fnDriver, pDlg] { fnDriver(pDlg); });
+    return run();
+}
+
 namespace vhModalTest {
 void Enable(bool bOn)
 {
@@ -76,6 +94,10 @@ void PushText(const wxString& sText)
 {
     State().texts.push_back(sText);
 }
+void PushDialog(std::function<void(wxDialog*)> fnDriver)
+{
+    State().drivers.push_back(std::move(fnDriver));
+}
 const std::vector<Call>& Calls()
 {
     return State().calls;
@@ -85,6 +107,7 @@ void Reset()
     SState& s = State();
     s.answers.clear();
     s.texts.clear();
+    s.drivers.clear();
     s.calls.clear();
 }
 }  // namespace vhModalTest

@@ -2,9 +2,11 @@
 // The one seam for modal questions: message boxes, file dialogs and text-entry dialogs.
 // In the program each call shows the real dialog. A test queues the answers beforehand,
 // so no test ever waits on a modal window; every call is recorded for the test to read.
+#include <wx/dialog.h>
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include <functional>
 #include <vector>
 
 // As wxMessageBox; the caption of the program's messages is "Message".
@@ -18,14 +20,21 @@ wxString vhFileSelector(const wxString& sMessage, const wxString& sDefaultDir,
 wxString vhGetTextFromUser(const wxString& sMessage, const wxString& sCaption,
                            const wxString& sDefault = wxEmptyString, wxWindow* pParent = nullptr);
 
+// Shows a dialog of our own modally (fnRun shows it, e.g. a wizard's RunWizard; by default
+// ShowModal) and returns its answer.
+int vhShowModal(wxDialog* pDlg, const std::function<int()>& fnRun = {});
+
 namespace vhModalTest {
 // Once enabled, the calls above take their answers from the queue and show nothing.
 // An empty queue answers wxCANCEL / an empty text.
 void Enable(bool bOn);
 void PushAnswer(int nAnswer);
 void PushText(const wxString& sText);
+// The next vhShowModal runs the dialog and calls fnDriver inside its modal loop; the
+// driver ends it. With no driver queued the dialog is not shown and answers wxID_CANCEL.
+void PushDialog(std::function<void(wxDialog*)> fnDriver);
 struct Call {
-    wxString sKind;  // "message", "file", "text"
+    wxString sKind;  // "message", "file", "text", "dialog" (its window name)
     wxString sText;
     wxString sCaption;
 };

@@ -78,7 +78,7 @@ TEST_F(RowStoreTest, NewRecordIsInsertedWithItsDigestTimesAndSearchRow)
     EXPECT_EQ(created, pStored->GetChildText("last_update"));
 
     EXPECT_EQ(One("select * from vh_row_keys;", "search_keys"),
-              " Ann note  Ann note  some note text ");
+              " Ann note  Ann note  some note text   Contacts Work");
     EXPECT_EQ(One("select * from vh_row_keys;", "vh_categorys"), " Contacts-work");
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
@@ -131,7 +131,7 @@ TEST_F(RowStoreTest, EachStoreLeavesExactlyOneSearchRowWhateverTheGuid)
     EXPECT_EQ(Count("select count(*) as n from vh_row_keys where parent_guid='1700000000';"), 1);
     EXPECT_EQ(
         One("select * from vh_row_keys where parent_guid='g''uid with blanks';", "search_keys"),
-        " Header uid with blanks  Header uid with blanks  some note text ");
+        " Header uid with blanks  Header uid with blanks  some note text   Contacts Work");
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+// The two category trees: the user's, kept per safe in vh_conf "categories", and the
+// built-in one that the program files synchronised and deleted records under.
+//
+// In both trees an item's name is the category's key and its value the title; the
+// user's root is named "Categories" and stands for all records (key "0").
+#include <string>
+
+namespace Strata {
+class CTcpDataTreeItem;
+}
+
+// Keys with a meaning of their own.
+extern const char* const g_szCategoryRootKey;     // "0": the user's root, all records
+extern const char* const g_szCategoryTrashKey;    // "0-deleted": the trash
+extern const char* const g_szCategorySyncKey;     // "0-sync-contacts"
+extern const char* const g_szCategoryGoogleKey;   // "0-1-sync-google"
+extern const char* const g_szCategoryOutlookKey;  // "0-1-sync-outlook"
+extern const char* const g_szCategoryAddedKey;    // "0-added-after-syns"
+
+// The user's tree of the open safe, read from vh_conf when first asked for after the safe
+// was opened and kept until it is closed. The views read and change this one tree; with
+// no safe open it is an empty root. A stored tree that cannot be read raises its error.
+Strata::CTcpDataTreeItem* g_f_GetCategoryTree();
+// Forgets the loaded tree: closing a safe, or a safe's file replaced under the handle.
+void g_f_DropCategoryTree();
+
+// The built-in tree ("StaticCategory") in the current language; built on first use.
+Strata::CTcpDataTreeItem* g_f_GetStaticCategories();
+// Builds the built-in tree again with the texts of the current language.
+void MakeStaticCategories();
+
+// The key of a tree item: "0" for the user's root, else the item's name.
+std::string CategoryKey(const Strata::CTcpDataTreeItem& oItem);
+// The category with that key in the user's tree, else in the built-in tree; null when
+// neither has it (the roots are not categories).
+Strata::CTcpDataTreeItem* FindCategory(const std::string& sKey);
+
+// "/ " + title + " " for each level from the top down to the category, the titles as
+// links "category-guid:<key>" with HTML escaping when asked for; empty for an unknown key.
+std::string GetCategoryPath(const std::string& sKey, bool bWithLinks);
+// One line per category in pre-order: four blanks per level below the top, the title.
+std::string GetCategoryOutline(const Strata::CTcpDataTreeItem& oTree);
+// The key followed by the keys of every category below it, joined by " OR " (the form a
+// full-text match takes); empty when no category has the key.
+std::string GetSubCategoryKeys(const std::string& sKey);
+
+// Stores a tree as the user's tree of the open safe. When its outline differs from the
+// stored one, a history entry of kind "category_tree" is written first, in the same
+// savepoint. Afterwards the loaded tree is the stored one. Database errors pass on and
+// leave both the stored and the loaded tree as they were.
+void SaveCategoryTree(const Strata::CTcpDataTreeItem& oTree);
+
+// The tree panel's edits of the loaded user tree, each stored at once. Titles lose
+// trailing white space; an empty title, an item outside the user's tree, and the root
+// (which cannot be renamed or deleted) change nothing and give null/false.
+Strata::CTcpDataTreeItem* CreateCategory(Strata::CTcpDataTreeItem* pParent,
+                                         const std::string& sTitle);
+bool RenameCategory(Strata::CTcpDataTreeItem* pCategory, const std::string& sTitle);
+// Records filed under the category or below keep those keys; they just name nothing now.
+bool DeleteCategory(Strata::CTcpDataTreeItem* pCategory);
+
+// Writes the user's tree to a category-tree file (an item file), replacing it in one step.
+void WriteCategoryTreeFile(const std::string& sPath);
+// Replaces the user's tree by the tree of a category-tree file. A missing or empty file
+// is refused with "Category tree file is empty" through the notifier (false); a file that
+// is not an item file raises the reader's error and changes nothing.
+bool RestoreCategoryTreeFile(const std::string& sPath);
+
+// Adds the categories every new safe starts with (titles in Russian when the language is
+// exactly "Russian", else in English) to the user's tree of the safe g_oDbh is connected
+// to, and stores it. Keys already present are left alone.
+void WriteDefaultCategories();

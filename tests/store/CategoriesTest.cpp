@@ -1,0 +1,298 @@
+// The user's and the built-in category trees: paths, outlines, sub-category keys, edits
+// and their history, tree files, and the categories of a new safe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "OpenSafeFixture.h"
+#include "store/vhCategories.h"
+#include "store/vhRowKeys.h"
+#include "strata/Exceptions.h"
+
+namespace {
+
+using Strata::CTcpDataTreeItem;
+
+class CategoriesTest : public vhtest::OpenSafeTest {
+protected:
+    void SetUp() override
+    {
+        OpenSafeTest::SetUp();
+        InstallLanguages();
+        MakeStaticCategories();
+    }
+    void TearDown() override
+    {
+        OpenSafeTest::TearDown();
+        MakeStaticCategories();
+    }
+    // Work (k1) > Projects (k2); Home (k3); a title with HTML characters (k4) > leaf (k5).
+    static void StoreSampleTree()
+    {
+        CTcpDataTreeItem tree;
+        tree.SetName("Categories");
+        tree.AddChild("k1", "Work")->AddChild("k2", "Projects");
+        tree.AddChild("k3", "Home");
+        tree.AddChild("k4", "R&D <\"x\">")->AddChild("k5", "Leaf");
+        SaveCategoryTree(tree);
+    }
+    static std::string StoredOutline()
+    {
+        CTcpDataTreeItem stored;
+        stored.SetName("x");
+        GetConf("categories", &stored);
+        return GetCategoryOutline(stored);
+    }
+    // Lines at the same place that differ, for outlines of as many lines.
+    static int DifferingLines(const std::string& a, const std::string& b)
+    {
+        std::istringstream ia(a), ib(b);
+        std::string la, lb;
+        int n = 0;
+        while (std::getline(ia, la)) {
+            if (!std::getline(ib, lb))
+                return -1;
+            n += la != lb;
+        }
+        return std::getline(ib, lb) ? -1 : n;
+    }
+    static int CategoryEntries()
+    {
+        return std::stoi(
+            One("select count(*) as n from vh_history where "
+                "history_tab_name='category_tree';",
+                "n"));
+    }
+};
+
+TEST_F(CategoriesTest, PathsWithAndWithoutLinksWalkTheUserTreeThenTheBuiltInOne)
+{
+    StoreSampleTree();
+    struct Case {
+        const char* szKey;
+        bool bLinks;
+        const char* szPath;
+    };
+    const Case cases[] = {
+        {"k3", false, "/ Home "},
+        {"k2", false, "/ Work / Projects "},
+        {"k3", true, "/ <a href=\"category-guid:k3\">Home</a> "},
+        {"k5", true,
+         "/ <a href=\"category-guid:k4\">R&amp;D &lt;&quot;x&quot;&gt;</a> "
+         "/ <a href=\"category-guid:k5\">Leaf</a> "},
+        {"k5", false, "/ R&D <\"x\"> / Leaf "},
+        {"0-1-sync-google", false, "/ Synchronised contacts / Google "},
+        {"0-deleted", false, "/ Trash "},
+        {"nope", false, ""},
+        {"nope", true, ""},
+        {"0", false, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetCategoryPath(c.szKey, c.bLinks), c.szPath) << c.szKey << c.bLinks;
+}
+
+TEST_F(CategoriesTest, BuiltInTreeFollowsTheLanguage)
+{
+    struct Case {
+        const char* szLang;
+        const char* szKey;
+        const char* szPath;
+    };
+    const Case cases[] = {
+        {"English", "0-1-sync-outlook", "/ Synchronised contacts / Outlook "},
+        {"English", "0-added-after-syns", "/ Added by synchronisation "},
+        {"Russian", "0-1-sync-google", "/ Синхронизируемые контакты / Google "},
+        {"Russian", "0-deleted", "/ Корзина "},
+    };
+    for (const Case& c : cases) {
+        g_pGlobals->m_sLang = c.szLang;
+        MakeStaticCategories();
+        EXPECT_EQ(GetCategoryPath(c.szKey, false), c.szPath) << c.szLang;
+    }
+    const CTcpDataTreeItem* pStatic = g_f_GetStaticCategories();
+    EXPECT_STREQ(pStatic->GetName(), "StaticCategory");
+    EXPECT_EQ(GetCategoryOutline(*pStatic),
+              "Синхронизируемые контакты\n    Google\n    Outlook\n"
+              "Добавлены при синхронизации\nКорзина\n");
+}
+
+TEST_F(CategoriesTest, OutlineAndSubCategoryKeysArePreOrder)
+{
+    CTcpDataTreeItem tree;
+    tree.SetName("Categories");
+    CTcpDataTreeItem* pA = tree.AddChild("A", "Alpha");
+    pA->AddChild("B", "Beta")->AddChild("C", "Gamma");
+    pA->AddChild("D", "Delta");
+    tree.AddChild("E", "Epsilon");
+    EXPECT_EQ(GetCategoryOutline(tree), "Alpha\n    Beta\n        Gamma\n    Delta\nEpsilon\n");
+    SaveCategoryTree(tree);
+
+    struct Case {
+        const char* szKey;
+        const char* szKeys;
+    };
+    const Case cases[] = {
+        {"A", "A OR B OR C OR D"},
+        {"B", "B OR C"},
+        {"D", "D"},
+        {"0-sync-contacts", "0-sync-contacts OR 0-1-sync-google OR 0-1-sync-outlook"},
+        {"nope", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetSubCategoryKeys(c.szKey), c.szKeys) << c.szKey;
+}
+
+TEST_F(CategoriesTest, TreeIsLoadedOncePerOpenSafeAndDroppedOnClose)
+{
+    StoreSampleTree();
+    CTcpDataTreeItem* pTree = g_f_GetCategoryTree();
+    EXPECT_EQ(pTree->GetFirstChild()->GetText(), "Work");
+
+    // Changed behind the program's back: the loaded tree stays until the safe is closed.
+    CTcpDataTreeItem other;
+    other.SetName("Categories");
+    other.AddChild("k9", "Elsewhere");
+    SetConf("categories", other);
+    EXPECT_EQ(g_f_GetCategoryTree()->GetFirstChild()->GetText(), "Work");
+
+    g_f_CloseSafe();
+    EXPECT_EQ(g_f_GetCategoryTree()->GetFirstChild(), nullptr);
+    EXPECT_EQ(GetCategoryPath("k1", false), "");
+    EXPECT_EQ(GetCategoryPath("0-deleted", false), "/ Trash ") << "the built-in tree stays";
+}
+
+TEST_F(CategoriesTest, SafeWithoutStoredTreeHasOnlyTheRootAndTheBuiltInCategories)
+{
+    g_oDbh.Do("delete from vh_conf where key_name='categories';");
+    g_f_DropCategoryTree();
+    const CTcpDataTreeItem* pTree = g_f_GetCategoryTree();
+    EXPECT_STREQ(pTree->GetName(), "Categories");
+    EXPECT_EQ(pTree->GetFirstChild(), nullptr);
+    EXPECT_EQ(CategoryKey(*pTree), "0");
+    EXPECT_EQ(GetCategoryPath("Contacts", false), "");
+    EXPECT_EQ(GetCategoryPath("0-sync-contacts", false), "/ Synchronised contacts ");
+}
+
+TEST_F(CategoriesTest, CreateRenameAndDeleteAreStoredAtOnceWithOneHistoryEntryEach)
+{
+    CTcpDataTreeItem* pRoot = g_f_GetCategoryTree();
+    const int nBase = CategoryEntries();
+
+    CTcpDataTreeItem* pTravel = CreateCategory(pRoot, "Travel \t\r\n");
+    ASSERT_NE(pTravel, nullptr);
+    EXPECT_EQ(pTravel->GetText(), "Travel");
+    EXPECT_EQ(CategoryEntries(), nBase + 1);
+    const std::string sKey = pTravel->GetName();
+    EXPECT_NE(StoredOutline().find("\nTravel\n"), std::string::npos);
+    CTcpDataTreeItem* pTrip = CreateCategory(pTravel, "Rome");
+    ASSERT_NE(pTrip, nullptr);
+    const std::string sTripKey = pTrip->GetName();
+
+    // Refused: blank titles, the root's title, the built-in tree.
+    EXPECT_EQ(CreateCategory(pRoot, " \t"), nullptr);
+    EXPECT_FALSE(RenameCategory(pRoot, "All"));
+    EXPECT_FALSE(RenameCategory(pTravel, "   "));
+    CTcpDataTreeItem* pTrash = FindCategory("0-deleted");
+    ASSERT_NE(pTrash, nullptr);
+    EXPECT_FALSE(RenameCategory(pTrash, "Bin"));
+    EXPECT_FALSE(DeleteCategory(pTrash));
+    EXPECT_EQ(CreateCategory(pTrash, "Inside"), nullptr);
+    EXPECT_EQ(CategoryEntries(), nBase + 2);
+
+    const std::string sBefore = StoredOutline();
+    ASSERT_TRUE(RenameCategory(pTravel, "Journeys  "));
+    EXPECT_EQ(CategoryEntries(), nBase + 3);
+    const std::string sAfter = StoredOutline();
+    EXPECT_EQ(DifferingLines(sBefore, sAfter), 1);
+    EXPECT_NE(sAfter.find("\nJourneys\n    Rome\n"), std::string::npos);
+
+    // A record filed below the category keeps its keys when the category goes.
+    CTcpDataTreeItem rec;
+    MakeRecord(rec, "1700000000.2.1", "Note", "Colosseum", {}, {sTripKey.c_str()});
+    EXPECT_NE(One("select * from vh_row_keys;", "search_keys").find("Journeys Rome"),
+              std::string::npos);
+    ASSERT_TRUE(DeleteCategory(FindCategory(sKey)));
+    EXPECT_EQ(CategoryEntries(), nBase + 4);
+    EXPECT_EQ(FindCategory(sTripKey), nullptr);
+    EXPECT_EQ(StoredOutline(), sBefore.substr(0, sBefore.find("Travel\n")));
+    EXPECT_EQ(One("select * from vh_row_keys;", "vh_categorys"), " " + sTripKey);
+    EXPECT_EQ(StoredFields("1700000000.2.1")->FindChild("categorys")->GetFirstChild()->GetName(),
+              sTripKey);
+    // Stored again, the record's words no longer name the category.
+    ASSERT_TRUE(StoreRecord(rec, true));
+    EXPECT_EQ(One("select * from vh_row_keys;", "search_keys").find("Rome"), std::string::npos);
+    EXPECT_TRUE(m_oMessages.Messages().empty());
+}
+
+TEST_F(CategoriesTest, TreeFileRestoresTheTreeAndEmptyOrForeignFilesChangeNothing)
+{
+    StoreSampleTree();
+    const std::string sFile = (m_dir / "backups" / "tree.vhtree").string();
+    WriteCategoryTreeFile(sFile);
+    EXPECT_EQ(vhtest::ReadFile(sFile).substr(0, 18), "tcpitemdatatreeobj");
+
+    CTcpDataTreeItem* pHome = FindCategory("k3");
+    ASSERT_TRUE(RenameCategory(pHome, "House"));
+    const std::string sChanged = StoredOutline();
+
+    vhtest::WriteFile(m_dir / "empty.vhtree", "");
+    vhtest::WriteFile(m_dir / "foreign.vhtree", "PK\x03\x04 not a tree at all");
+    for (const std::string& s :
+         {(m_dir / "empty.vhtree").string(), (m_dir / "missing.vhtree").string()}) {
+        m_oMessages.Messages().clear();
+        EXPECT_FALSE(RestoreCategoryTreeFile(s));
+        ASSERT_EQ(m_oMessages.Messages().size(), 1u);
+        EXPECT_EQ(m_oMessages.Messages()[0], "Category tree file is empty");
+    }
+    EXPECT_THROW(RestoreCategoryTreeFile((m_dir / "foreign.vhtree").string()), Strata::CException);
+    EXPECT_EQ(StoredOutline(), sChanged);
+    EXPECT_EQ(GetCategoryPath("k3", false), "/ House ");
+
+    const int nBase = CategoryEntries();
+    ASSERT_TRUE(RestoreCategoryTreeFile(sFile));
+    EXPECT_EQ(CategoryEntries(), nBase + 1);
+    EXPECT_EQ(GetCategoryPath("k3", false), "/ Home ");
+    EXPECT_EQ(GetCategoryPath("k5", false), "/ R&D <\"x\"> / Leaf ");
+    EXPECT_STREQ(g_f_GetCategoryTree()->GetName(), "Categories");
+}
+
+class DefaultCategoriesTest : public vhtest::SafeTest {
+protected:
+    std::string OutlineOfNewSafe(const char* szLang)
+    {
+        g_pGlobals->m_sLang = szLang;
+        const std::string id = NewSafe("pw");
+        EXPECT_TRUE(Open(id, "pw"));
+        const std::string s = GetCategoryOutline(*g_f_GetCategoryTree());
+        g_f_CloseSafe();
+        return s;
+    }
+};
+
+TEST_F(DefaultCategoriesTest, NewSafeGetsTheDefaultTreeInRussianOnlyForExactlyRussian)
+{
+    const std::string sEnglish =
+        "Contacts\n    Work\n    Home\n    Friend\n"
+        "Banks\n    Addresses\n    Credit Cards\n"
+        "Urls\n    Access to sites\n    Access to ssh\n    Access to sftp\n"
+        "Notes\n    Memo\n    Recipe\n    Over\n"
+        "Calls\n    Need to call\n    Busy\n    No ansver\n    Phoned\n"
+        "To do\n    Very important\n    Important\n    Is possible\n    Done\n";
+    EXPECT_EQ(OutlineOfNewSafe("English"), sEnglish);
+    EXPECT_EQ(OutlineOfNewSafe("russian"), sEnglish);
+    const std::string sRussian = OutlineOfNewSafe("Russian");
+    EXPECT_EQ(sRussian.substr(0, sRussian.find("Банки")),
+              "Контакты\n    Коллеги по работе\n    Родственники\n    Друзья\n");
+    EXPECT_NE(sRussian.find("\nЗадания\n    Очень важно\n"), std::string::npos);
+    EXPECT_EQ(std::count(sRussian.begin(), sRussian.end(), '\n'), 25);
+
+    // The keys are fixed, whatever the language.
+    const std::string id = NewSafe("pw");
+    ASSERT_TRUE(Open(id, "pw"));
+    EXPECT_EQ(GetSubCategoryKeys("Calls"),
+              "Calls OR Calls-need OR Calls-busy OR Calls-dont-ansver OR Calls-ok");
+    EXPECT_EQ(GetCategoryPath("Todo-ok", false), "/ Задания / Сделано ");
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "zel-lib/src/zelDataModel.h"
+
+#include <wx/app.h>
+#include <wx/datetime.h>
+
+#include <memory>
+
+#include "store/vhNotify.h"
+
+using Strata::CTcpDataTreeItem;
+
+namespace {
+// Stored time stamps are UTC; the list shows them in the user's time and form.
+wxString LocalTime(const std::string& sStamp)
+{
+    wxDateTime dt;
+    wxString::const_iterator end;
+    const wxString s = wxString::FromUTF8(sStamp);
+    if (sStamp.empty() || !dt.ParseFormat(s, "%Y-%m-%d %H:%M:%S", &end))
+        return s;
+    return dt.FromUTC().Format("%c");
+}
+
+// While the list draws, a failed load must not open a message box: the message is kept
+// and shown once the drawing is over.
+std::string& HeldMessage()
+{
+    static std::string s;
+    return s;
+}
+void HoldMessage(const std::string& sText)
+{
+    HeldMessage() = sText;
+}
+
+const wxColour& EvenRowColour()
+{
+    static const wxColour s_colour(250, 250, 255);
+    return s_colour;
+}
+}  // namespace
+
+CzelDataModel::CzelDataModel() : wxDataViewVirtualListModel(0)
+{
+    m_oPage.SetName("Result");
+}
+
+void CzelDataModel::AddColumn(const std::string& sName, bool bBitmap)
+{
+    m_columns.push_back(sName);
+    m_bitmapColumns.push_back(bBitmap);
+}
+
+const std::string& CzelDataModel::GetColumnName(unsigned nCol) const
+{
+    static const std::string s_none;
+    return nCol < m_columns.size() ? m_columns[nCol] : s_none;
+}
+
+void CzelDataModel::SetIcon(const std::string& sValue, const wxBitmap& oBitmap)
+{
+    m_icons[sValue] = oBitmap;
+}
+
+void CzelDataModel::SetSearch(const SvhListSearch& oSearch)
+{
+    m_oSearch = oSearch;
+    m_nPageStart = 0;
+}
+
+bool CzelDataModel::LoadDataFromDb()
+{
+    return Load(true);
+}
+
+bool CzelDataModel::Load(bool bReport)
+{
+    ++m_nLoads;
+    m_rows.clear();
+    const unsigned nOldCount = m_nRowCount;
+    int64_t nCount = 0;
+    bool bOk = true;
+    std::string sHeld;
+    if (m_oSearch.sSelectSql.empty()) {
+        m_oPage.Clear();
+        m_oPage.SetName("Result");
+    } else if (bReport) {
+        bOk = LoadListPage(m_oSearch, m_nPageStart, kPageSize, &m_oPage, &nCount,
+                           "CzelDataModel::LoadDataFromDb");
+    } else {
+        const vhNotifyFn pOld = g_f_ShowMessage;
+        HeldMessage().clear();
+        g_f_ShowMessage = &HoldMessage;
+        try {
+            bOk = LoadListPage(m_oSearch, m_nPageStart, kPageSize, &m_oPage, &nCount,
+                               "CzelDataModel::LoadDataFromDb");
+        } catch (...) {
+            g_f_ShowMessage = pOld;
+            throw;
+        }
+        g_f_ShowMessage = pOld;
+        sHeld = HeldMessage();
+    }
+    m_nRowCount = bOk && nCount > 0 ? static_cast<unsigned>(nCount) : 0;
+    for (const CTcpDataTreeItem* p = m_oPage.GetFirstChild(); p; p = p->GetNext())
+        m_rows.push_back(p);
+    if (bReport) {
+        Reset(m_nRowCount);
+        return bOk;
+    }
+    // Nor may a new row count change the list under its own drawing.
+    if ((!sHeld.empty() || m_nRowCount != nOldCount) && wxTheApp) {
+        IncRef();
+        const unsigned nNewCount = m_nRowCount;
+        wxTheApp->CallAfter([this, sHeld, nNewCount] {
+            if (!sHeld.empty())
+                g_f_ShowMessage(sHeld);
+            Reset(nNewCount);
+            DecRef();
+        });
+    }
+    return bOk;
+}
+
+const CTcpDataTreeItem* CzelDataModel::FindRow(unsigned nRow) const
+{
+    if (nRow < m_nPageStart || nRow - m_nPageStart >= m_rows.size())
+        return nullptr;
+    return m_rows[nRow - m_nPageStart];
+}
+
+const CTcpDataTreeItem* CzelDataModel::LoadRow(unsigned nRow)
+{
+    if (nRow < m_nPageStart || nRow >= m_nPageStart + kPageSize) {
+        m_nPageStart = nRow;
+        Load(false);
+    }
+    return FindRow(nRow);
+}
+
+std::string CzelDataModel::GetRowText(unsigned nRow, const std::string& sColumn) const
+{
+    const CTcpDataTreeItem* pRow = FindRow(nRow);
+    return pRow ? pRow->GetChildText(sColumn) : std::string();
+}
+
+int CzelDataModel::FindRowIndex(const std::string& sColumn, const std::string& sValue) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i]->GetChildText(sColumn) == sValue)
+            return static_cast<int>(m_nPageStart + i);
+    return -1;
+}
+
+unsigned int CzelDataModel::GetColumnCount() const
+{
+    return static_cast<unsigned>(m_columns.size());
+}
+
+wxString CzelDataModel::GetColumnType(unsigned int WXUNUSED(nCol)) const
+{
+    return "string";
+}
+
+const wxBitmap& CzelDataModel::Icon(const std::string& sValue) const
+{
+    const auto it = m_icons.find(sValue);
+    if (it != m_icons.end() && it->second.IsOk())
+        return it->second;
+    // Of the icons' size, so that an unknown type leaves a blank cell and not a narrow one.
+    if (!m_oEmptyIcon.IsOk()) {
+        wxSize size(16, 16);
+        for (const auto& icon : m_icons)
+            if (icon.second.IsOk())
+                size = icon.second.GetSize();
+        wxImage oBlank(size);
+        oBlank.InitAlpha();
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                oBlank.SetAlpha(x, y, 0);
+        m_oEmptyIcon = wxBitmap(oBlank);
+    }
+    return m_oEmptyIcon;
+}
+
+void CzelDataModel::GetValueByRow(wxVariant& variant, unsigned int nRow, unsigned int nCol) const
+{
+    // The page is a cache of the safe: filling it does not change what the model shows.
+    const CTcpDataTreeItem* pRow = const_cast<CzelDataModel*>(this)->LoadRow(nRow);
+    const bool bBitmap = nCol < m_bitmapColumns.size() && m_bitmapColumns[nCol];
+    if (!pRow) {
+        if (bBitmap)
+            variant << Icon(std::string());
+        else
+            variant = wxString::Format("virtual row %d", static_cast<int>(nRow));
+        return;
+    }
+    const std::string& sColumn = GetColumnName(nCol);
+    const std::string sValue = pRow->GetChildText(sColumn);
+    if (bBitmap)
+        variant << Icon(sValue);
+    else if (sColumn == "last_update")
+        variant = LocalTime(sValue);
+    else
+        variant = wxString::FromUTF8(sValue);
+}
+
+bool CzelDataModel::SetValueByRow(const wxVariant& WXUNUSED(variant), unsigned int WXUNUSED(nRow),
+                                  unsigned int WXUNUSED(nCol))
+{
+    return false;  // the list only shows the safe
+}
+
+bool CzelDataModel::GetAttrByRow(unsigned int nRow, unsigned int WXUNUSED(nCol),
+                                 wxDataViewItemAttr& attr) const
+{
+    if (nRow % 2 != 0)
+        return false;
+    attr.SetBackgroundColour(EvenRowColour());
+    return true;
+}
