@@ -873,6 +873,11 @@ struct CTcpDataTreeItem::CXmlLoader {
     CTcpDataTreeItem* m_pRoot = nullptr;
     CTcpDataTreeItem* m_pXmlCurrent = nullptr;
     std::vector<std::string> m_aTexts;  // text so far of each open element
+    // Character data between two tags. The parser hands it over in pieces of its own choice
+    // (an entity, a line feed, a buffer end each start a new one), so the white-space rule
+    // is applied to the whole run: "AT&amp;T" stays "AT&T" and a line break inside a text
+    // stays where it is.
+    std::string m_sRun;
     std::exception_ptr m_pError;
     bool m_bTooDeep = false;
 
@@ -885,8 +890,26 @@ struct CTcpDataTreeItem::CXmlLoader {
         XML_StopParser(m_pXmlParser, XML_FALSE);
     }
 
+    // Adds the pending run to the current element's text: a run of white space only changes
+    // nothing; otherwise its leading white space is dropped, a single space separates it from
+    // earlier text that does not end in one, and the rest is appended as it stands.
+    void FlushRun() {
+        if (m_sRun.empty()) return;
+        if (m_pXmlCurrent && !m_aTexts.empty()) {
+            size_t i = 0;
+            while (i < m_sRun.size() && IsXmlSpace(m_sRun[i])) ++i;
+            if (i < m_sRun.size()) {
+                std::string& sText = m_aTexts.back();
+                if (!sText.empty() && sText.back() != ' ') sText += ' ';
+                sText.append(m_sRun, i, std::string::npos);
+            }
+        }
+        m_sRun.clear();
+    }
+
     // Texts of elements still open when parsing stops are kept as far as they came.
     void StoreOpenTexts() {
+        FlushRun();
         CTcpDataTreeItem* p = m_pXmlCurrent;
         for (size_t i = m_aTexts.size(); i-- > 0 && p; p = p->m_pParent) {
             p->SetTextBytes(m_aTexts[i].data(), m_aTexts[i].size());
@@ -897,6 +920,7 @@ struct CTcpDataTreeItem::CXmlLoader {
     static void XMLCALL OnStart(void* pData, const XML_Char* szName, const XML_Char** aAttrs) {
         auto* self = static_cast<CXmlLoader*>(pData);
         try {
+            self->FlushRun();
             if (self->m_aTexts.size() >= static_cast<size_t>(kMaxDepth)) {
                 self->m_bTooDeep = true;
                 XML_StopParser(self->m_pXmlParser, XML_FALSE);
@@ -915,6 +939,7 @@ struct CTcpDataTreeItem::CXmlLoader {
     static void XMLCALL OnEnd(void* pData, const XML_Char*) {
         auto* self = static_cast<CXmlLoader*>(pData);
         try {
+            self->FlushRun();
             if (!self->m_pXmlCurrent) return;
             const std::string& s = self->m_aTexts.back();
             self->m_pXmlCurrent->SetTextBytes(s.data(), s.size());
@@ -930,12 +955,7 @@ struct CTcpDataTreeItem::CXmlLoader {
         auto* self = static_cast<CXmlLoader*>(pData);
         if (!self->m_pXmlCurrent || nLen <= 0) return;
         try {
-            int i = 0;
-            while (i < nLen && IsXmlSpace(s[i])) ++i;
-            if (i == nLen) return;  // white space between elements changes nothing
-            std::string& sText = self->m_aTexts.back();
-            if (!sText.empty() && sText.back() != ' ') sText += ' ';
-            sText.append(s + i, static_cast<size_t>(nLen - i));
+            self->m_sRun.append(s, static_cast<size_t>(nLen));
         } catch (...) {
             self->Fail();
         }

@@ -48,8 +48,8 @@ void AddColumns(const DBIpp::CRow& oRow, CTcpDataTreeItem* pItem)
         const DBIpp::CField& f = oEntry.second;
         if (f.m_bBlob)
             pItem->AddChild(oEntry.first)->SetBinary(f.m_nLength, f.m_pData);
-        else
-            pItem->AddChild(oEntry.first, f.ToString());
+        else  // the engine's texts end in a zero byte; the value stops at the first one
+            pItem->AddChild(oEntry.first.c_str(), f.m_pData);
     }
 }
 

@@ -1,17 +1,25 @@
 #include "ui/VarnholtFrame.h"
 
+#include <wx/app.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
+#include "platform/vhInstanceFinder.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
+#include "store/vhSafeInfo.h"
+#include "strata/TcpDataTreeItem.h"
+#include "ui/vhDbFrame.h"
 #include "ui/vhDlgAbout.h"
 #include "ui/vhDlgOrderDb.h"
 #include "ui/vhDlgProperty.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
+#include "ui/vhLoginPanel.h"
+#include "ui/vhWizardMakeSafe.h"
 #include "wxExt/src/wxExtResources.h"
 #include "zel-lib/src/zelPersistentFrame.h"
 
@@ -51,9 +59,7 @@ VarnholtFrame::VarnholtFrame()
     BuildMenus();
 
     m_pSizer = new wxBoxSizer(wxVERTICAL);
-    // The login panel takes this place once it exists; until then an empty panel.
-    m_pLoginPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxTAB_TRAVERSAL, "LoginPanel");
+    m_pLoginPanel = new CvhLoginPanel(this);
     m_pSizer->Add(m_pLoginPanel, 1, wxEXPAND);
     SetSizer(m_pSizer);
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
@@ -70,6 +76,9 @@ VarnholtFrame::VarnholtFrame()
     Bind(wxEVT_MENU, &VarnholtFrame::OnCloseSafe, this, ID_vhSAFE_CLOSE);
     Bind(wxEVT_MENU, &VarnholtFrame::OnSafeOrder, this, ID_vhSAFE_ORDER);
     Bind(wxEVT_BUTTON, &VarnholtFrame::OnCloseSafe, this, ID_vhCLOSE_SAFE_BTN);
+    Bind(wxEVT_BUTTON, &VarnholtFrame::OnOpenSafe, this, ID_vhOPEN_SAFE);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnCreateSafe, this, ID_vhSAFE_CREATE);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnCreateSafe, this, ID_vhSAFE_IMPORT);
     Bind(vhEVT_LANGUAGE_CHANGED, &VarnholtFrame::OnLanguageChanged, this);
     Bind(wxEVT_CHAR_HOOK, &VarnholtFrame::OnCharHook, this);
     Bind(wxEVT_MOVE, &VarnholtFrame::OnMove, this);
@@ -241,9 +250,73 @@ void VarnholtFrame::OnSafeOrder(wxCommandEvent& WXUNUSED(event))
     LoadSafes(wxEmptyString);
 }
 
-void VarnholtFrame::LoadSafes(const wxString& WXUNUSED(sDbguid))
+void VarnholtFrame::LoadSafes(const wxString& sDbguid)
 {
-    // The login panel's list is refilled here once the panel exists.
+    m_pLoginPanel->LoadSafes(sDbguid.ToStdString(wxConvUTF8));
+}
+
+void VarnholtFrame::OnCreateSafe(wxCommandEvent& event)
+{
+    // The login panel asks for the wizard through the queue; a safe may be open by then,
+    // and a wizard may already be up.
+    if (IsSafeOpen() || m_bWizardRunning)
+        return;
+    RunWizard(event.GetId() == ID_vhSAFE_IMPORT);
+}
+
+void VarnholtFrame::RunWizard(bool bImport)
+{
+    m_bWizardRunning = true;
+    std::string sDbguid;
+    {
+        CvhWizardMakeSafe oWizard(this, bImport);
+        if (oWizard.Run())
+            sDbguid = oWizard.GetDbguid();
+    }
+    m_bWizardRunning = false;
+    if (!sDbguid.empty())
+        LoadSafes(wxString::FromUTF8(sDbguid));
+    m_pLoginPanel->Layout();
+}
+
+void VarnholtFrame::OnOpenSafe(wxCommandEvent& WXUNUSED(event))
+{
+    OpenSelectedSafe();
+}
+
+bool VarnholtFrame::OpenSelectedSafe()
+{
+    Strata::CTcpDataTreeItem* pInfo = m_pLoginPanel->GetSelectedSafe();
+    if (!pInfo)
+        return false;
+    const std::string sPassword = m_pLoginPanel->GetPassword().ToStdString(wxConvUTF8);
+    m_pLoginPanel->ClearPassword();
+    const std::string sDbguid = pInfo->GetChildText("dbguid");
+    const std::string sTitle = g_f_SafeTitle(*pInfo);
+    if (!OpenSafe(pInfo, sDbguid + ".base", sPassword, pInfo->GetChildText("k"),
+                  pInfo->GetName(), sTitle))
+        return false;
+
+    const wxString sWindowTitle = "Varnholt - " + wxString::FromUTF8(sTitle) + " - [" +
+                                  g_pGlobals->m_sCurSafeInfoPath + "]";
+    if (CvhInstanceFinder::Get().FindAndRaise(sWindowTitle.ToStdString(wxConvUTF8))) {
+        // One safe is open in one instance only: the one that shows it stays.
+        CloseSafe();
+        wxTheApp->ExitMainLoop();
+        return false;
+    }
+    SetTitle(sWindowTitle);
+    g_pGlobals->SetConfText("safe_guid", wxString::FromUTF8(sDbguid));
+
+    m_pDbFrame = new CvhDbFrame(this);
+    m_pSizer->Add(m_pDbFrame, 1, wxEXPAND);
+    m_pLoginPanel->Hide();
+    m_pDbFrame->Hide();
+    m_pDbFrame->ShowWithEffect(wxSHOW_EFFECT_EXPAND);
+    Layout();
+    m_pDbFrame->Refresh();
+    m_pDbFrame->GetFocusControl()->SetFocus();
+    return true;
 }
 
 void VarnholtFrame::OnPassToSafeView(wxCommandEvent& event)
@@ -256,12 +329,20 @@ void VarnholtFrame::OnPassToSafeView(wxCommandEvent& event)
 void VarnholtFrame::CloseSafe()
 {
     if (m_pDbFrame) {
+        // Its state is stored now; the window itself goes once the event that closes it
+        // (a click on its own button, a key in one of its controls) is over.
+        m_pDbFrame->SaveState();
+        m_pDbFrame->Hide();
         m_pSizer->Detach(m_pDbFrame);
-        m_pDbFrame->Destroy();
+        wxWeakRef<wxWindow> pGone(m_pDbFrame);
+        CallAfter([pGone] {
+            if (pGone)
+                pGone->Destroy();
+        });
         m_pDbFrame = nullptr;
         m_pLoginPanel->Show();
         Layout();
-        m_pLoginPanel->Refresh();
+        m_pLoginPanel->DiscardPainting();
     }
     g_f_CloseSafe();
     SetTitle("Varnholt");
@@ -280,9 +361,8 @@ void VarnholtFrame::OnCharHook(wxKeyEvent& event)
 
 void VarnholtFrame::OnMove(wxMoveEvent& event)
 {
-    // The login panel caches its painting relative to the screen background.
     if (m_pLoginPanel && m_pLoginPanel->IsShown())
-        m_pLoginPanel->Refresh(false);
+        m_pLoginPanel->DiscardPainting();
     event.Skip();
 }
 

@@ -4,17 +4,28 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <string>
+
+class CvhDbFrame;
+class CvhLoginPanel;
+
 class VarnholtFrame : public wxFrame {
 public:
     VarnholtFrame();
     ~VarnholtFrame() override;
 
     bool IsSafeOpen() const { return m_pDbFrame != nullptr; }
-    wxWindow* GetLoginPanel() const { return m_pLoginPanel; }
-    wxWindow* GetDbFrame() const { return m_pDbFrame; }
+    CvhLoginPanel* GetLoginPanel() const { return m_pLoginPanel; }
+    CvhDbFrame* GetDbFrame() const { return m_pDbFrame; }
 
+    // Opens the safe selected in the login panel with the password typed there (the
+    // panel has checked it). When another instance already shows this safe, that
+    // instance's window comes to the front and this one ends.
+    bool OpenSelectedSafe();
     // Closes the open safe (if any) and shows the login panel again.
     void CloseSafe();
+    // Runs the safe-creation wizard (bImport: bringing a safe in) and lists a new safe.
+    void RunWizard(bool bImport);
     // Refills the login panel's list of safes, selecting the safe of sDbguid (or the one
     // opened last when empty). Called after every command that changes the registry.
     void LoadSafes(const wxString& sDbguid);
@@ -37,12 +48,15 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnCloseSafe(wxCommandEvent& event);
     void OnSafeOrder(wxCommandEvent& event);
+    void OnOpenSafe(wxCommandEvent& event);
+    void OnCreateSafe(wxCommandEvent& event);
     void OnPassToSafeView(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    wxWindow* m_pLoginPanel = nullptr;
-    wxWindow* m_pDbFrame = nullptr;
+    CvhLoginPanel* m_pLoginPanel = nullptr;
+    CvhDbFrame* m_pDbFrame = nullptr;
     wxBoxSizer* m_pSizer = nullptr;
+    bool m_bWizardRunning = false;
 };

@@ -6,28 +6,15 @@
 
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
-#include "strata/TextUtil.h"
+#include "store/vhSafeCheck.h"
 #include "ui/WizardPage1.h"
 #include "ui/vhTip.h"
 #include "ui/vhWizardMakeSafe.h"
 
 namespace {
-// The smallest password the program accepts.
-constexpr int kMinPassword = 3;
-
 std::string Utf8(const wxString& s)
 {
     return s.ToStdString(wxConvUTF8);
-}
-
-// Blanks and line breaks at either end are never part of what the user meant; the field
-// shows what is taken.
-std::string TakeTrimmed(wxTextCtrl* pField)
-{
-    std::string s = Utf8(pField->GetValue());
-    Strata::Trim(s, " \t\r\n");
-    pField->ChangeValue(wxString::FromUTF8(s));
-    return s;
 }
 }  // namespace
 
@@ -42,7 +29,7 @@ CWizardPageNewDb::CWizardPageNewDb(CvhWizardMakeSafe* pWizard)
                       wxButton** ppHelp, const wxString& sTipTitle, const char* szHelp) {
         auto* pMark = new wxStaticText(this, wxID_ANY, bRequired ? "*" : "");
         pMark->SetForegroundColour(*wxRED);
-        pGrid->Add(pMark, 0, wxALIGN_CENTER_VERTICAL);
+        pGrid->Add(pMark, 0, pCtrl->IsMultiLine() ? wxALIGN_TOP : wxALIGN_CENTER_VERTICAL);
         pGrid->Add(new wxStaticText(this, wxID_ANY, sLabel), 0,
                    pCtrl->IsMultiLine() ? wxALIGN_TOP : wxALIGN_CENTER_VERTICAL);
         pGrid->Add(pCtrl, 1, wxEXPAND);
@@ -92,37 +79,33 @@ wxWizardPage* CWizardPageNewDb::GetPrev() const
 
 bool CWizardPageNewDb::TransferDataFromWindow()
 {
-    const struct {
-        wxTextCtrl* pField;
-        const char* szLabel;
-    } required[] = {{m_pName, "lbl-safe-name"},
-                    {m_pOwner, "lbl-safe-owner"},
-                    {m_pEmail, "lbl-Email"},
-                    {m_pPassword, "lbl-Passwd"},
-                    {m_pHint, "lbl-Passwd-Hint"}};
-    std::string values[5];
-    for (int i = 0; i < 5; ++i)
-        values[i] = TakeTrimmed(required[i].pField);
-    for (int i = 0; i < 5; ++i) {
-        if (values[i].empty()) {
-            vhShowTip(required[i].pField, g_f_Text("msg-attention"),
-                      vhTextWith("msg-Fill-field", g_f_Text(required[i].szLabel)));
-            return false;
-        }
-    }
-    const std::string& sPassword = values[3];
-    if (wxString::FromUTF8(sPassword).length() < kMinPassword) {
-        vhShowTip(m_pPassword, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Check-passwd", wxString::Format("%d", kMinPassword)));
-        return false;
-    }
-    if (!Strata::IsValidEmail(values[2])) {
-        vhShowTip(m_pEmail, g_f_Text("msg-attention"), g_f_Text("msg-need-check-email"));
+    SvhSafeFields oFields;
+    oFields.sName = Utf8(m_pName->GetValue());
+    oFields.sOwner = Utf8(m_pOwner->GetValue());
+    oFields.sEmail = Utf8(m_pEmail->GetValue());
+    oFields.sEmail2 = Utf8(m_pEmail2->GetValue());
+    oFields.sPassword = Utf8(m_pPassword->GetValue());
+    oFields.sHint = Utf8(m_pHint->GetValue());
+    const SvhFieldProblem oProblem = g_f_CheckNewSafeFields(oFields);
+    // The fields show what is taken.
+    m_pName->ChangeValue(wxString::FromUTF8(oFields.sName));
+    m_pOwner->ChangeValue(wxString::FromUTF8(oFields.sOwner));
+    m_pEmail->ChangeValue(wxString::FromUTF8(oFields.sEmail));
+    m_pPassword->ChangeValue(wxString::FromUTF8(oFields.sPassword));
+    m_pHint->ChangeValue(wxString::FromUTF8(oFields.sHint));
+    if (oProblem) {
+        wxTextCtrl* pField = oProblem.eField == EvhSafeField::Name    ? m_pName
+                             : oProblem.eField == EvhSafeField::Owner ? m_pOwner
+                             : oProblem.eField == EvhSafeField::Email ? m_pEmail
+                             : oProblem.eField == EvhSafeField::Hint  ? m_pHint
+                                                                      : m_pPassword;
+        vhShowTip(pField, g_f_Text("msg-attention"), wxString::FromUTF8(oProblem.sMessage));
         return false;
     }
     try {
-        const std::string sDbguid = CreateSafe(values[0], values[1], values[2],
-                                               Utf8(m_pEmail2->GetValue()), sPassword, values[4]);
+        const std::string sDbguid =
+            CreateSafe(oFields.sName, oFields.sOwner, oFields.sEmail, oFields.sEmail2,
+                       oFields.sPassword, oFields.sHint);
         m_pWizard->SetDbguid(sDbguid);
     } catch (const std::exception& e) {
         wxLogError("CWizardPageNewDb::TransferDataFromWindow %s", wxString::FromUTF8(e.what()));

@@ -6,14 +6,9 @@
 
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
-#include "strata/TextUtil.h"
+#include "store/vhSafeCheck.h"
 #include "ui/vhModal.h"
 #include "ui/vhTip.h"
-
-namespace {
-// The smallest password the program accepts.
-constexpr int kMinPassword = 3;
-}  // namespace
 
 CvhDlgChangePass::CvhDlgChangePass(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, g_f_Text("lbl-change-passwd"), wxDefaultPosition, wxDefaultSize,
@@ -53,17 +48,10 @@ bool CvhDlgChangePass::Run(wxWindow* pParent)
 bool CvhDlgChangePass::Save()
 {
     std::string sPassword = m_pPassword->GetValue().ToStdString(wxConvUTF8);
-    Strata::TrimRight(sPassword);
-    if (wxString::FromUTF8(sPassword).length() < kMinPassword) {
-        vhShowTip(m_pPassword, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Check-passwd", wxString::Format("%d", kMinPassword)));
-        return false;
-    }
     std::string sHint = m_pHint->GetValue().ToStdString(wxConvUTF8);
-    Strata::Trim(sHint);
-    if (sHint.empty()) {
-        vhShowTip(m_pHint, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd-Hint")));
+    if (const SvhFieldProblem oProblem = g_f_CheckNewPassword(sPassword, sHint)) {
+        vhShowTip(oProblem.eField == EvhSafeField::Hint ? m_pHint : m_pPassword,
+                  g_f_Text("msg-attention"), wxString::FromUTF8(oProblem.sMessage));
         return false;
     }
     try {

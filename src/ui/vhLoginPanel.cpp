@@ -27,7 +27,7 @@ constexpr int kCardMinHeight = 200;
 constexpr int kCardExtraWidth = 100;
 // Room at the top of the card for the program's picture and name.
 constexpr int kHeading = 56;
-constexpr int kFieldWidth = 260;
+constexpr int kFieldWidth = 220;
 
 std::string Utf8(const wxString& s)
 {

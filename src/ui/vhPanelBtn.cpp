@@ -5,7 +5,6 @@
 
 #include "store/vhGlobals.h"
 #include "store/vhRecordTypes.h"
-#include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "wxExt/src/wxExtResources.h"
 
@@ -67,7 +66,7 @@ CvhPanelBtn::CvhPanelBtn(wxWindow* pParent)
 
     m_pClose = new wxBitmapButton(this, ID_vhCLOSE_SAFE_BTN, g_wxExt_GetBitmap("CLOSE"),
                                   wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    Label();
+    Relabel();
     m_pToolBar->Realize();
 
     auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -79,10 +78,9 @@ CvhPanelBtn::CvhPanelBtn(wxWindow* pParent)
     SetSizer(pSizer);
 
     Bind(wxEVT_TOOL, &CvhPanelBtn::OnSyncTool, this, ID_vhSYNC);
-    Bind(vhEVT_LANGUAGE_CHANGED, &CvhPanelBtn::OnLanguageChanged, this);
 }
 
-void CvhPanelBtn::Label()
+void CvhPanelBtn::Relabel()
 {
     m_pSearch->SetDescriptiveText(g_f_Text("lbl-search-row"));
     m_pSubCategory->SetLabel(g_f_Text("lbl-show-subcategory"));
@@ -121,13 +119,5 @@ void CvhPanelBtn::Label()
 void CvhPanelBtn::OnSyncTool(wxCommandEvent& WXUNUSED(event))
 {
     // The sync tool has no action of its own: a click opens its menu.
-    const wxRect rc = m_pToolBar->GetRect();
-    m_pToolBar->PopupMenu(m_pSyncMenu, wxPoint(0, rc.height));
-}
-
-void CvhPanelBtn::OnLanguageChanged(wxCommandEvent& event)
-{
-    Label();
-    Layout();
-    event.Skip();
+    m_pToolBar->PopupMenu(m_pSyncMenu);
 }

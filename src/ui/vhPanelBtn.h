@@ -12,6 +12,8 @@
 class CvhPanelBtn : public wxPanel {
 public:
     explicit CvhPanelBtn(wxWindow* pParent);
+    // Labels, tips and drop-down menus in the current language.
+    void Relabel();
 
     wxSearchCtrl* m_pSearch = nullptr;
     wxCheckBox* m_pSubCategory = nullptr;
@@ -20,8 +22,6 @@ public:
 
 private:
     void OnSyncTool(wxCommandEvent& event);
-    void OnLanguageChanged(wxCommandEvent& event);
-    void Label();
 
     wxMenu* m_pNewMenu = nullptr;   // owned by the tool bar
     wxMenu* m_pSyncMenu = nullptr;  // owned by the tool bar

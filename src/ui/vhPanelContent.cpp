@@ -8,6 +8,7 @@
 #include "ui/vhIds.h"
 #include "ui/vhPanelBtn.h"
 #include "ui/vhPanelRowContent.h"
+#include "ui/vhTabArt.h"
 #include "zel-lib/src/zelPersistentSplitter.h"
 
 using Strata::CTcpDataTreeItem;
@@ -42,6 +43,7 @@ CvhPanelContent::CvhPanelContent(wxWindow* pParent, const std::string& sDbguid, 
     m_pNotebook = new wxAuiNotebook(m_pSplitter, ID_vhNOTEBOOK, wxDefaultPosition, wxDefaultSize,
                                     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
                                         wxAUI_NB_CLOSE_ON_ACTIVE_TAB);
+    m_pNotebook->SetArtProvider(new CvhTabArt);
     m_pNotebook->AddPage(new CvhPanelRowContent(m_pNotebook, "RowPanel_0"), wxEmptyString, true);
 
     m_pSplitter->SplitHorizontally(pTop, m_pNotebook, 280);

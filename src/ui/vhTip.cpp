@@ -3,6 +3,7 @@
 #include <wx/richtooltip.h>
 
 #include "store/vhGlobals.h"
+#include "store/vhSafeCheck.h"
 
 namespace {
 wxString& LastTip()
@@ -19,6 +20,8 @@ void vhShowTip(wxWindow* pControl, const wxString& sTitle, const wxString& sText
         return;
     wxRichToolTip oTip(sTitle, sText);
     oTip.SetIcon(nIcon);
+    // The theme's tip colours paint the text dark on dark: a tip of its own colour is read.
+    oTip.SetBackgroundColour(wxColour(255, 255, 225));
     oTip.SetTimeout(6000);
     oTip.ShowFor(pControl);
 }
@@ -35,8 +38,6 @@ void vhResetLastTip()
 
 wxString vhTextWith(const wxString& sKey, const wxString& sArg)
 {
-    wxString s = g_f_Text(sKey);
-    if (!s.Replace("%s", sArg, false))
-        s.Replace("%d", sArg, false);
-    return s;
+    return wxString::FromUTF8(
+        g_f_TextWith(sKey.ToStdString(wxConvUTF8), sArg.ToStdString(wxConvUTF8)));
 }

@@ -455,19 +455,23 @@ TEST(TreeDataItem, LoadXmlAppendsElementsAndIgnoresDeclarations) {
         "<feed v='2'>\n"
         "  <entry><title>  &who; &amp; Co  </title><empty/></entry>\n"
         "  <entry>line one\n    line two</entry>\n"
+        "  <entry>AT&amp;T<b/>x<c/>  y</entry>\n"
         "</feed>";
     ASSERT_TRUE(root.LoadXml(std::string(szXml)));
     EXPECT_EQ(Childs(root), "before,feed");
     CTcpDataTreeItem* feed = root.FindChild("feed");
     EXPECT_EQ(feed->GetAttr("v"), "2");
     EXPECT_EQ(feed->GetData(), nullptr);  // only white space between elements
-    EXPECT_EQ(Childs(*feed), "entry,entry");
+    EXPECT_EQ(Childs(*feed), "entry,entry,entry");
     CTcpDataTreeItem* e1 = feed->FindChild("entry");
     EXPECT_EQ(Childs(*e1), "title,empty");
     EXPECT_EQ(e1->GetData(), nullptr);
-    // Each piece expat delivers is joined to the text so far by one space.
+    // The rule applies to each run of text between tags as a whole, however the parser
+    // splits it (entities, line feeds): runs are joined by one space.
     EXPECT_EQ(e1->GetChildText("title"), "Anna & Co  ");
-    EXPECT_EQ(e1->FindNext("entry")->GetText(), "line one line two");
+    CTcpDataTreeItem* e2 = e1->FindNext("entry");
+    EXPECT_EQ(e2->GetText(), "line one\n    line two");
+    EXPECT_EQ(e2->FindNext("entry")->GetText(), "AT&T x y");
 }
 
 TEST(TreeDataItem, LoadXmlDecodesUnknownEncodingsAsWindows1251) {

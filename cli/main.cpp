@@ -1,0 +1,94 @@
+// varnholt-cli: the command-line companion of Varnholt. It works on the safes of a program
+// folder through the same store code as the desktop program.
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "store/vhGlobals.h"
+#include "store/vhSafe.h"
+#include "vhCliArgs.h"
+#include "vhCliCommands.h"
+#include "vhCliError.h"
+#include "vhCliInput.h"
+#include "vhCliNotify.h"
+
+namespace {
+wxString ExecutableDir()
+{
+    return wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
+}
+
+// The language files come with the program; a --home folder made for scripts may have
+// none, and the texts are then taken from beside the executable.
+void FindLanguageFiles()
+{
+    const wxString sFile = "/" + g_pGlobals->m_sLang + ".txt";
+    if (wxFileName::FileExists(g_pGlobals->m_sLangDir + sFile))
+        return;
+    const wxString sOwn = ExecutableDir() + "/lang";
+    if (wxFileName::FileExists(sOwn + sFile))
+        g_pGlobals->m_sLangDir = sOwn;
+}
+
+int Fail(const CvhCliError& e, const std::string& sCommand)
+{
+    if (*e.what())
+        g_f_CliNote(e.what());
+    if (e.IsUsage())
+        std::cerr << CvhCliArgs::Usage(sCommand);
+    return e.ExitCode();
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CvhCliArgs oArgs;
+    try {
+        oArgs.Parse(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const CvhCliError& e) {
+        return Fail(e, oArgs.Command());
+    }
+    if (oArgs.WantsHelp()) {
+        std::cout << CvhCliArgs::Usage(oArgs.Command());
+        return 0;
+    }
+    if (oArgs.WantsVersion()) {
+        std::cout << "varnholt-cli " << VH_VERSION << "\n";
+        return 0;
+    }
+
+    wxInitializer oInit;
+    if (!oInit.IsOk()) {
+        g_f_CliNote("the toolkit could not be initialised");
+        return CvhCliError::kFailed;
+    }
+    wxLog::DisableTimestamp();
+    const wxString sHome =
+        oArgs.Home().empty() ? ExecutableDir() : wxString::FromUTF8(oArgs.Home());
+    g_f_InitGlobalsAt("Varnholt", sHome);
+    FindLanguageFiles();
+    g_f_CliInstallNotifier();
+
+    int nExit = 0;
+    try {
+        CvhCliInput oInput;
+        CvhCliCommands(oArgs, oInput).Run();
+    } catch (const CvhCliError& e) {
+        nExit = Fail(e, oArgs.Command());
+    } catch (const std::exception& e) {
+        g_f_CliNote(e.what());
+        nExit = CvhCliError::kFailed;
+    } catch (...) {
+        g_f_CliNote("unknown error");
+        nExit = CvhCliError::kFailed;
+    }
+    std::cout.flush();
+    g_f_CloseSafe();
+    g_f_FreeGlobals();
+    return nExit;
+}

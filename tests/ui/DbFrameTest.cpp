@@ -1,0 +1,297 @@
+// The safe view: the paged list, search and sorting, the keyboard, deleting, the tabs
+// and what the view remembers between openings.
+#include <gtest/gtest.h>
+#include <wx/datetime.h>
+#include <wx/srchctrl.h>
+
+#include "SafeViewFixture.h"
+#include "store/vhBirthday.h"
+#include "store/vhGlobals.h"
+#include "tests/store/SafeTemplate.h"
+#include "ui/vhDbFrame.h"
+#include "ui/vhPanelBtn.h"
+#include "ui/vhPanelContent.h"
+#include "ui/vhPanelRowContent.h"
+#include "zel-lib/src/zelDataModel.h"
+
+namespace {
+
+class DbFrameTest : public vhtest::SafeViewTest {
+protected:
+    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
+    CzelDataModel* Model() const { return View()->GetModel(); }
+    wxSearchCtrl* SearchBox() const { return View()->m_pContent->m_pPanelBtn->m_pSearch; }
+    wxAuiNotebook* Tabs() const { return View()->m_pContent->m_pNotebook; }
+
+    wxString Cell(unsigned nRow, unsigned nCol) const
+    {
+        wxVariant v;
+        Model()->GetValueByRow(v, nRow, nCol);
+        return v.GetType() == "string" ? v.GetString() : v.GetType();
+    }
+    std::string Header(unsigned nRow) const { return Cell(nRow, 1).ToStdString(wxConvUTF8); }
+    std::vector<std::string> Headers() const
+    {
+        std::vector<std::string> v;
+        for (unsigned i = 0; i < Model()->GetCount(); ++i)
+            v.push_back(Header(i));
+        return v;
+    }
+    std::string ShownInTab(size_t nTab) const
+    {
+        return View()->m_pContent->GetTab(nTab)->GetHeader();
+    }
+    void Search(const wxString& sText)
+    {
+        SearchBox()->ChangeValue(sText);
+        View()->OnFind();
+    }
+    void Key(wxWindow* pWindow, wxEventType type, int nKeyCode, wxChar ch = 0)
+    {
+        wxKeyEvent key(type);
+        key.m_keyCode = nKeyCode;
+        key.m_uniChar = ch;
+        key.SetEventObject(pWindow);
+        pWindow->GetEventHandler()->ProcessEvent(key);
+    }
+    void SelectRows(std::initializer_list<unsigned> rows)
+    {
+        wxDataViewItemArray items;
+        for (unsigned r : rows)
+            items.push_back(Model()->GetItem(r));
+        View()->m_pList->SetSelections(items);
+        View()->m_pList->SetCurrentItem(items[0]);
+    }
+    bool Enabled(int nId)
+    {
+        wxUpdateUIEvent evt(nId);
+        evt.SetEventObject(View());
+        View()->GetEventHandler()->ProcessEvent(evt);
+        return evt.GetEnabled();
+    }
+};
+
+TEST_F(DbFrameTest, ModelHoldsPagesOfAHundredRowsStartingWhereTheListAsks)
+{
+    const std::string id = MakeSafe("Big", Notes(250));
+    StartFrame();
+    Open(id);
+    CzelDataModel* pModel = Model();
+    EXPECT_EQ(pModel->GetCount(), 250u);
+    EXPECT_EQ(pModel->GetColumnCount(), 5u);
+    EXPECT_EQ(pModel->GetColumnType(0), "string");
+
+    // Newest first: row r is the note stored as 249 - r.
+    EXPECT_EQ(Header(180), "Note 069");
+    EXPECT_EQ(pModel->GetPageStart(), 180u);
+    EXPECT_NE(pModel->FindRow(249), nullptr);
+    EXPECT_EQ(pModel->FindRow(179), nullptr);
+    EXPECT_EQ(pModel->GetPage().CountChilds("Row"), 70);
+    EXPECT_EQ(Cell(260, 1), "virtual row 260");  // inside the page, past the last row
+    EXPECT_EQ(pModel->GetPageStart(), 180u);
+
+    EXPECT_EQ(Header(50), "Note 199");
+    EXPECT_EQ(pModel->GetPageStart(), 50u);
+    EXPECT_NE(pModel->FindRow(149), nullptr);
+    EXPECT_EQ(pModel->FindRow(150), nullptr);
+
+    // What a row shows: the type's icon, the stored UTC time in local form, the colours.
+    EXPECT_EQ(Cell(50, 0), "wxBitmap");
+    wxDateTime dt;
+    ASSERT_TRUE(dt.ParseISOCombined("2024-03-01T00:00:00"));
+    EXPECT_EQ(Cell(249, 2), dt.FromUTC().Format("%c"));
+    wxDataViewItemAttr attr;
+    EXPECT_TRUE(pModel->GetAttrByRow(50, 1, attr));
+    EXPECT_EQ(attr.GetBackgroundColour(), wxColour(250, 250, 255));
+    EXPECT_FALSE(pModel->GetAttrByRow(51, 1, attr));
+}
+
+TEST_F(DbFrameTest, SearchMatchesWordPrefixesAndBadQueriesLeaveAnEmptyList)
+{
+    const std::string id = MakeSafe("S", {{"Contact", "John Smith", ""},
+                                          {"Note", "Smithers memo", ""},
+                                          {"Url", "O'Brien's site", ""},
+                                          {"Note", "Groceries", "smoked fish"}});
+    StartFrame();
+    Open(id);
+    EXPECT_EQ(Model()->GetCount(), 4u);
+    Search("smi");
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"Smithers memo", "John Smith"}));
+    // Tab 0 follows the first row, with the words searched for.
+    EXPECT_EQ(ShownInTab(0), "Smithers memo");
+    EXPECT_EQ(View()->GetCurrentRecord().GetChildText("SearchKey"), "smi");
+    Search("O'Brien");
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"O'Brien's site"}));
+
+    vhtest::MessageRecorder recorder;
+    Search("\"open");
+    EXPECT_EQ(Model()->GetCount(), 0u);
+    ASSERT_EQ(vhtest::MessageRecorder::Messages().size(), 1u);
+    EXPECT_EQ(vhtest::MessageRecorder::Messages()[0].rfind("CzelDataModel::LoadDataFromDb ", 0),
+              0u);
+    EXPECT_EQ(ShownInTab(0), "");
+    Search("");
+    EXPECT_EQ(Model()->GetCount(), 4u);
+}
+
+TEST_F(DbFrameTest, HeadersSortTheListAndTheLastChangeReversesOnASecondClick)
+{
+    const std::string id = MakeSafe("S", {{"Note", "b", ""}, {"Note", "c", ""}, {"Note", "a", ""}});
+    StartFrame();
+    Open(id);
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"a", "c", "b"}));
+    wxDataViewCtrl* pList = View()->m_pList;
+
+    View()->OnHeaderClick(pList->GetColumn(2));
+    EXPECT_EQ(View()->GetSortDirection(), "asc");
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"b", "c", "a"}));
+
+    // Another column: the list sorts it and reports it sorted.
+    pList->GetColumn(2)->UnsetAsSortKey();
+    pList->GetColumn(1)->SetSortOrder(false);
+    wxDataViewEvent sorted(wxEVT_DATAVIEW_COLUMN_SORTED, pList, pList->GetColumn(1));
+    pList->GetEventHandler()->ProcessEvent(sorted);
+    EXPECT_EQ(View()->GetSortColumn(), "row_header");
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"c", "b", "a"}));
+
+    View()->OnHeaderClick(pList->GetColumn(2));
+    EXPECT_EQ(View()->GetSortColumn(), "last_update");
+    EXPECT_EQ(View()->GetSortDirection(), "desc");
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"a", "c", "b"}));
+}
+
+TEST_F(DbFrameTest, CursorKeysInTheSearchBoxMoveTheListAndTypingInTheListSearches)
+{
+    const std::string id = MakeSafe("S", Notes(5));
+    StartFrame();
+    Open(id);
+    EXPECT_EQ(View()->GetCurrentRow(), 0);
+    Key(SearchBox(), wxEVT_KEY_DOWN, WXK_DOWN);
+    Key(SearchBox(), wxEVT_KEY_DOWN, WXK_DOWN);
+    EXPECT_EQ(View()->GetCurrentRow(), 2);
+    EXPECT_EQ(ShownInTab(0), "Note 002");
+    Key(SearchBox(), wxEVT_KEY_DOWN, WXK_UP);
+    EXPECT_EQ(View()->GetCurrentRow(), 1);
+    EXPECT_EQ(View()->GetSelectedRows(), std::vector<unsigned>{1});
+
+    Key(View()->m_pList, wxEVT_CHAR, 'n', 'n');
+    Key(View()->m_pList, wxEVT_CHAR, 'o', 'o');
+    EXPECT_EQ(SearchBox()->GetValue(), "no");
+    Key(View()->m_pList, wxEVT_CHAR, WXK_BACK);
+    EXPECT_EQ(SearchBox()->GetValue(), "n");
+    Key(View()->m_pList, wxEVT_CHAR, 1);  // Ctrl+A
+    EXPECT_EQ(View()->GetSelectedRows().size(), 5u);
+}
+
+TEST_F(DbFrameTest, DeletingAsksFirstAndMovesRecordsToTheTrash)
+{
+    const std::string id = MakeSafe("S", Notes(6));
+    StartFrame();
+    Open(id);
+    // One row: asked with its header; No keeps it.
+    vhModalTest::PushAnswer(wxNO);
+    View()->OnRowDel();
+    ASSERT_EQ(vhModalTest::Calls().size(), 1u);
+    EXPECT_EQ(vhModalTest::Calls()[0].sText, vhTextWith("msg-Check-del", "Note 005"));
+    EXPECT_EQ(vhModalTest::Calls()[0].sCaption, g_f_Text("lbl-del"));
+    EXPECT_EQ(Model()->GetCount(), 6u);
+
+    vhModalTest::PushAnswer(wxYES);
+    View()->OnRowDel();
+    EXPECT_EQ(Model()->GetCount(), 5u);
+    EXPECT_EQ(View()->GetCurrentRow(), 0);
+    EXPECT_EQ(ShownInTab(0), "Note 004");
+
+    SelectRows({3, 1, 2});
+    vhModalTest::PushAnswer(wxYES);
+    View()->OnRowDel();
+    EXPECT_EQ(vhModalTest::Calls().back().sText, "Delete - '3' rows?");
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"Note 004", "Note 000"}));
+    // The row above the former current one (3) is gone: the last row takes its place.
+    EXPECT_EQ(View()->GetCurrentRow(), 1);
+
+    View()->SetSelectedCategory("0-deleted");
+    View()->OnCategoryChanged();
+    EXPECT_TRUE(View()->IsTrash());
+    EXPECT_EQ(Model()->GetCount(), 4u);
+}
+
+TEST_F(DbFrameTest, RowCommandsNeedASelectionAndMostAlsoACurrentRow)
+{
+    const std::string id = MakeSafe("S", Notes(3));
+    StartFrame();
+    Open(id);
+    for (int nId : {ID_vhROW_EDIT, ID_vhROW_DEL, ID_vhCOPY, ID_vhSEND_BY_EMAIL,
+                    ID_vhROW_OPEN_IN_TAB, ID_vhSELECT_ALL, ID_vhSAVE_ROWS_TO_FILE})
+        EXPECT_TRUE(Enabled(nId)) << nId;
+    View()->m_pList->UnselectAll();
+    for (int nId : {ID_vhROW_EDIT, ID_vhROW_DEL, ID_vhCOPY, ID_vhSELECT_ALL})
+        EXPECT_FALSE(Enabled(nId)) << nId;
+    // New records never depend on the list.
+    EXPECT_TRUE(Enabled(ID_vhROW_NEW_CONTACT));
+}
+
+TEST_F(DbFrameTest, TabsOpenOnceEachAndComeBackWithTheColumnsWhenTheSafeIsOpenedAgain)
+{
+    const std::string id = MakeSafe("S", Notes(4));
+    StartFrame();
+    Open(id);
+    for (unsigned nRow : {1u, 2u, 1u}) {
+        SelectRows({nRow});
+        View()->OnOpenRowInNewTab();
+    }
+    ASSERT_EQ(Tabs()->GetPageCount(), 3u);
+    EXPECT_EQ(Tabs()->GetSelection(), 1);  // the tab already showing it
+    EXPECT_EQ(Tabs()->GetPageText(2), "Note 001");
+    Tabs()->SetSelection(2);
+    View()->m_pList->GetColumn(1)->SetWidth(321);
+    View()->m_pContent->m_pPanelBtn->m_pSubCategory->SetValue(false);
+    const std::string sGuids = View()->m_pContent->GetTab(1)->GetGuid() + ";" +
+                               View()->m_pContent->GetTab(2)->GetGuid();
+    PressEscape();
+    const wxString sKey = "/Persistent_Options/vhPanelContent/Tabs_" + wxString(id);
+    EXPECT_EQ(ConfText(sKey), sGuids);
+    EXPECT_EQ(ConfText(sKey + "_sel"), "2");
+    EXPECT_EQ(ConfText("/Persistent_Options/wxDataViewCtrl_zel/MainList/Position1"), "321");
+
+    Open(id);
+    ASSERT_EQ(Tabs()->GetPageCount(), 3u);
+    EXPECT_EQ(Tabs()->GetPageText(1), "Note 002");
+    EXPECT_EQ(Tabs()->GetPageText(2), "Note 001");
+    EXPECT_EQ(Tabs()->GetSelection(), 2);
+    EXPECT_EQ(View()->m_pList->GetColumn(1)->GetWidth(), 321);
+    EXPECT_FALSE(View()->m_pContent->m_pPanelBtn->m_pSubCategory->GetValue());
+}
+
+TEST_F(DbFrameTest, OneSecondAfterOpeningTheTimerShowsTodaysBirthdaysWhenAskedTo)
+{
+    const std::string id = MakeSafe("S", {});
+    StartFrame();
+    Open(id);
+    static std::vector<std::string> s_notices;
+    s_notices.clear();
+    g_f_ShowBirthdayNotice = [](const std::string&, const std::string& sText) {
+        s_notices.push_back(sText);
+    };
+    // A contact born on this day some years ago.
+    Strata::CTcpDataTreeItem rec;
+    MakeNewRecord(rec, "Contact", "");
+    Strata::CTcpDataTreeItem* pFields = rec.FindChild("Row")->FindChild("row_data_tree");
+    pFields->SetChildText("FirstName", "Bea");
+    pFields->SetChildText("birthday",
+                          wxDateTime::Today().Subtract(wxDateSpan::Years(30)).FormatISODate()
+                              .ToStdString());
+    SetRowHeader(rec, "Bea");
+    ASSERT_TRUE(StoreRecord(rec, true));
+    g_pGlobals->SetOption("BirthdayRemind", false);
+    View()->m_oTimer.Notify();
+    EXPECT_TRUE(s_notices.empty());
+    EXPECT_FALSE(View()->m_oTimer.IsRunning());
+    g_pGlobals->SetOption("BirthdayRemind", true);
+    View()->m_oTimer.Notify();
+    g_f_ResetShowBirthdayNotice();
+    ASSERT_EQ(s_notices.size(), 1u);
+    EXPECT_NE(s_notices[0].find("Bea"), std::string::npos);
+}
+
+}  // namespace
