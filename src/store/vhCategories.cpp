@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "dbipp/Dbh.h"
+#include "dbipp/Row.h"
+#include "dbipp/Sth.h"
 #include "store/vhAtomicFile.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
@@ -57,6 +59,18 @@ std::unique_ptr<CTcpDataTreeItem>& StaticTree()
 {
     static std::unique_ptr<CTcpDataTreeItem> s_pTree;
     return s_pTree;
+}
+
+// The language the built-in tree was last built in.
+std::string& StaticTreeLanguage()
+{
+    static std::string s_sLang;
+    return s_sLang;
+}
+
+std::string CurrentLanguage()
+{
+    return g_pGlobals ? g_pGlobals->m_sLang.ToStdString(wxConvUTF8) : std::string();
 }
 
 std::string EscapeHtml(const std::string& s)
@@ -155,6 +169,29 @@ std::string TrimmedTitle(const std::string& sTitle)
     return s;
 }
 
+struct SthReleaser {
+    void operator()(DBIpp::CSth* p) const
+    {
+        if (p)
+            p->Release();
+    }
+};
+
+// The stored tree into pOut (left empty when there is none). Unlike GetConf this lets a
+// failing read raise its error: taking it for "no tree yet" would let the next save
+// replace the user's categories with an empty tree.
+void LoadStoredTree(CTcpDataTreeItem* pOut)
+{
+    std::unique_ptr<DBIpp::CSth, SthReleaser> p(
+        g_oDbh.Prepare("select  key_val  from vh_conf where key_name='categories';"));
+    const DBIpp::CRow* pRow = p->Fetch();
+    const DBIpp::CField* pVal = pRow ? pRow->Find("key_val") : nullptr;
+    if (pVal && pVal->m_pData && pVal->m_nLength > 0)
+        pOut->LoadBytes(reinterpret_cast<const unsigned char*>(pVal->m_pData),
+                        static_cast<size_t>(pVal->m_nLength));
+    pOut->SetName(kRootName);
+}
+
 void RollbackSavepointQuietly()
 {
     try {
@@ -214,13 +251,11 @@ CTcpDataTreeItem* g_f_GetCategoryTree()
     ResetToEmptyRoot(*t.pTree);
     t.bLoaded = false;
     try {
-        GetConf(kConfKey, t.pTree.get());
+        LoadStoredTree(t.pTree.get());
     } catch (...) {
         ResetToEmptyRoot(*t.pTree);
         throw;
     }
-    // Whatever name the stored root carries, this tree is the root of all records.
-    t.pTree->SetName(kRootName);
     t.bLoaded = true;
     t.sDbName = g_oDbh.DbName();
     return t.pTree.get();
@@ -236,7 +271,9 @@ void g_f_DropCategoryTree()
 
 CTcpDataTreeItem* g_f_GetStaticCategories()
 {
-    if (!StaticTree())
+    // Built at start-up and on a change of language; a caller that asks in another
+    // language than the tree's (a program folder of its own) gets it rebuilt.
+    if (!StaticTree() || StaticTreeLanguage() != CurrentLanguage())
         MakeStaticCategories();
     return StaticTree().get();
 }
@@ -248,6 +285,7 @@ void MakeStaticCategories()
         p.reset(new CTcpDataTreeItem);
     p->Clear();
     p->SetName("StaticCategory");
+    StaticTreeLanguage() = CurrentLanguage();
     CTcpDataTreeItem* pSync = p->AddChild(g_szCategorySyncKey, g_f_TextUtf8("lbl-Sync-contacts"));
     pSync->AddChild(g_szCategoryGoogleKey, g_f_TextUtf8("lbl-Google"));
     pSync->AddChild(g_szCategoryOutlookKey, g_f_TextUtf8("lbl-Outlook"));
@@ -301,9 +339,7 @@ std::string GetSubCategoryKeys(const std::string& sKey)
 void SaveCategoryTree(const CTcpDataTreeItem& oTree)
 {
     CTcpDataTreeItem oStored;
-    oStored.SetName(kRootName);
-    GetConf(kConfKey, &oStored);
-    oStored.SetName(kRootName);  // a restore looks the old tree up under this name
+    LoadStoredTree(&oStored);  // named as the root: a restore looks it up by that name
 
     // The stored root always carries the root's name, whatever the caller's tree is called.
     CTcpDataTreeItem oRenamed;

@@ -25,7 +25,8 @@ Strata::CTcpDataTreeItem* g_f_GetCategoryTree();
 // Forgets the loaded tree: closing a safe, or a safe's file replaced under the handle.
 void g_f_DropCategoryTree();
 
-// The built-in tree ("StaticCategory") in the current language; built on first use.
+// The built-in tree ("StaticCategory") in the current language; built on first use and again
+// when asked for in another language than the one it was built in.
 Strata::CTcpDataTreeItem* g_f_GetStaticCategories();
 // Builds the built-in tree again with the texts of the current language.
 void MakeStaticCategories();

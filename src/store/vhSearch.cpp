@@ -53,6 +53,39 @@ void AddColumns(const DBIpp::CRow& oRow, CTcpDataTreeItem* pItem)
     }
 }
 
+// Whether a page left by an earlier load can be refilled in place: only "Row" children,
+// each with nothing but its "id" attribute.
+bool IsReusablePage(const CTcpDataTreeItem& oPage)
+{
+    if (oPage.GetFirstAttr() || std::string(oPage.GetName() ? oPage.GetName() : "") != "Result")
+        return false;
+    for (const CTcpDataTreeItem* p = oPage.GetFirstChild(); p; p = p->GetNext()) {
+        const CTcpDataTreeItem* pAttr = p->GetFirstAttr();
+        if (std::string(p->GetName()) != "Row" || !pAttr || pAttr->GetNext() ||
+            std::string(pAttr->GetName()) != "id")
+            return false;
+    }
+    return true;
+}
+
+// The list reloads its page at every scroll and search: a row item of the last load that
+// holds the same columns is refilled instead of freed and made again.
+void FillRowItem(const DBIpp::CRow& oRow, CTcpDataTreeItem* pItem)
+{
+    CTcpDataTreeItem* pChild = pItem->GetFirstChild();
+    auto it = oRow.begin();
+    for (; it != oRow.end() && pChild; ++it, pChild = pChild->GetNext()) {
+        if (it->second.m_bBlob || pChild->IsBinary() || it->first != pChild->GetName())
+            break;
+        pChild->SetText(it->second.m_pData);
+    }
+    if (it == oRow.end() && !pChild)
+        return;
+    while (CTcpDataTreeItem* p = pItem->GetFirstChild())
+        p->Remove();
+    AddColumns(oRow, pItem);
+}
+
 bool IsListColumn(const std::string& s)
 {
     for (const char* c :
@@ -115,8 +148,10 @@ bool LoadListPage(const SvhListSearch& oSearch, int64_t nStart, int nPageSize,
                   CTcpDataTreeItem* pPage, int64_t* pnCount, const std::string& sContext,
                   DBIpp::CDbh* pDbh)
 {
-    pPage->Clear();
-    pPage->SetName("Result");
+    if (!IsReusablePage(*pPage)) {
+        pPage->Clear();
+        pPage->SetName("Result");
+    }
     if (pnCount)
         *pnCount = 0;
     if (nStart < 0)
@@ -138,10 +173,18 @@ bool LoadListPage(const SvhListSearch& oSearch, int64_t nStart, int nPageSize,
                                     " offset " + std::to_string(nStart) + ";",
                                 oSearch.vParams);
         int64_t nIndex = nStart;
+        CTcpDataTreeItem* pReuse = pPage->GetFirstChild();
         while (const DBIpp::CRow* pRow = p->Fetch()) {
-            CTcpDataTreeItem* pItem = pPage->AddChild("Row");
+            CTcpDataTreeItem* pItem = pReuse ? pReuse : pPage->AddChild("Row");
+            if (pReuse)
+                pReuse = pReuse->GetNext();
             pItem->SetAttr("id", std::to_string(nIndex++));
-            AddColumns(*pRow, pItem);
+            FillRowItem(*pRow, pItem);
+        }
+        while (pReuse) {
+            CTcpDataTreeItem* pLeft = pReuse;
+            pReuse = pReuse->GetNext();
+            pLeft->Remove();
         }
         if (pnCount)
             *pnCount = nCount;

@@ -162,6 +162,20 @@ TEST_F(CategoriesTest, TreeIsLoadedOncePerOpenSafeAndDroppedOnClose)
     EXPECT_EQ(GetCategoryPath("0-deleted", false), "/ Trash ") << "the built-in tree stays";
 }
 
+TEST_F(CategoriesTest, UnreadableStoredTreeIsNeverTakenForAnEmptyOne)
+{
+    StoreSampleTree();
+    g_f_DropCategoryTree();
+    g_oDbh.Do("alter table vh_conf rename to vh_conf_away;");
+    EXPECT_THROW(g_f_GetCategoryTree(), std::exception);
+    CTcpDataTreeItem tree;
+    tree.SetName("Categories");
+    EXPECT_THROW(SaveCategoryTree(tree), std::exception);
+    g_oDbh.Do("alter table vh_conf_away rename to vh_conf;");
+    EXPECT_EQ(GetCategoryPath("k3", false), "/ Home ");
+    EXPECT_EQ(StoredOutline(), "Work\n    Projects\nHome\nR&D <\"x\">\n    Leaf\n");
+}
+
 TEST_F(CategoriesTest, SafeWithoutStoredTreeHasOnlyTheRootAndTheBuiltInCategories)
 {
     g_oDbh.Do("delete from vh_conf where key_name='categories';");

@@ -207,9 +207,21 @@ TEST_F(SearchTest, PagesAreNumberedFromTheirStartInTheChosenOrder)
     EXPECT_EQ(p->GetAttr("id"), "2");
     EXPECT_EQ(p->GetChildText("row_header"), "Smirnoff shop");
 
+    // Loaded again into the same page: refilled, the rows beyond the new page gone.
     in.sSortDirection = "desc";
     ASSERT_TRUE(LoadListPage(MakeListSearch(in), 0, 1, &page, &n));
+    ASSERT_EQ(page.CountChilds(nullptr), 1);
+    EXPECT_EQ(page.FindChild("Row")->GetAttr("id"), "0");
     EXPECT_EQ(page.FindChild("Row")->GetChildText("row_header"), "Иван Петров");
+    EXPECT_EQ(page.FindChild("Row")->CountChilds(nullptr), 6);
+
+    // Whatever else the item held does not survive a load.
+    page.AddChild("Other", "x");
+    page.FindChild("Row")->SetAttr("mark", "1");
+    ASSERT_TRUE(LoadListPage(MakeListSearch(in), 4, 100, &page, &n));
+    ASSERT_EQ(page.CountChilds(nullptr), 1);
+    EXPECT_EQ(page.FindChild("Row")->GetAttr("mark"), "");
+    EXPECT_EQ(page.FindChild("Row")->GetChildText("row_header"), "John Smith");
 }
 
 TEST_F(SearchTest, CategoryRowsForExportAndSyncIncludeTheSearchRow)

@@ -1,0 +1,224 @@
+// Records and categories: add, show, list, edit, delete, undelete, history,
+// restore-history, categories, category.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "CliFixture.h"
+
+namespace vhtest {
+namespace {
+
+class RecordCommands : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        CreateSafe();
+    }
+    std::vector<Json> HistoryOf(const std::string& sGuid)
+    {
+        const CliResult r = RunWithPassword({"history", "Home", sGuid});
+        EXPECT_EQ(r.nExit, 0) << r;
+        return r.Lines();
+    }
+    static std::set<std::string> Sorted(const std::vector<std::string>& v)
+    {
+        return std::set<std::string>(v.begin(), v.end());
+    }
+};
+
+TEST_F(RecordCommands, AddSavesEachTypeAsTheEditorDoes)
+{
+    struct Case {
+        std::vector<std::string> vArgs;
+        std::string sHeader;
+        std::string sField, sValue;  // one field as stored
+        std::string sEmptyField;     // a field of the type that was not given
+    } cases[] = {
+        {{"Note", "--header", "  Shopping \n", "--field", "note=\n milk\t"},
+         "Shopping", "note", "milk", "note"},
+        {{"Contact", "--field", "FirstName=Ann", "--field", "LastName=Lee", "--field",
+          "birthday=17.05.1970"},
+         "Ann  Lee", "birthday", "1970-05-17", "AddressPostOfficeBoxWork"},
+        {{"Url", "--header", "Server ", "--field", "protocol=ssh", "--field", "host=example.org"},
+         "Server ", "host", "example.org", "passwd"},
+        {{"Ccard", "--header", "Visa", "--field", "CardNum=1234567812345678", "--field",
+          "Valid=12/2030"},
+         "Visa", "CardNum", "1234-5678-1234-5678", "PinCod"},
+    };
+    for (const Case& c : cases) {
+        const std::string sGuid = AddRecord("Home", c.vArgs);
+        const Json rec = Show("Home", sGuid);
+        const std::string& sType = c.vArgs[0];
+        EXPECT_EQ(rec["row_type_name"].s, sType);
+        EXPECT_EQ(rec["row_header"].s, c.sHeader) << sType;
+        EXPECT_EQ(rec["fields"]["row_header"].s, c.sHeader) << sType;
+        EXPECT_EQ(rec["fields"][c.sField].s, c.sValue) << sType;
+        EXPECT_TRUE(rec["fields"].Has(c.sEmptyField)) << sType;
+        EXPECT_EQ(rec["is_deleted"].n, 0);
+        EXPECT_EQ(rec["sha1"].s.size(), 40u);
+    }
+    EXPECT_EQ(RunWithPassword({"check", "Home"}).nExit, 0);
+}
+
+TEST_F(RecordCommands, ListSearchesByTextAndCategory)
+{
+    AddRecord("Home", {"Contact", "--field", "FirstName=Ann", "--field", "LastName=Smith",
+                       "--category", "Contacts-work"});
+    AddRecord("Home", {"Note", "--header", "Smithy recipes", "--category", "Notes-recept"});
+    AddRecord("Home", {"Url", "--header", "Bank login", "--category", "Banks"});
+
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Sorted(Headers({"list", "Home", "--search", "smi"})),
+              Sorted({"Ann  Smith", "Smithy recipes"}));
+    EXPECT_EQ(Headers({"list", "Home", "--category", "Contacts"}), V{});
+    EXPECT_EQ(Headers({"list", "Home", "--category", "Contacts", "--subcategories"}),
+              V{"Ann  Smith"});
+    EXPECT_EQ(Headers({"list", "Home", "--category", "Notes", "--subcategories", "--search",
+                       "smi"}),
+              V{"Smithy recipes"});
+    EXPECT_EQ(Headers({"list", "Home", "--sort", "header", "--asc"}),
+              (V{"Ann  Smith", "Bank login", "Smithy recipes"}));
+    EXPECT_EQ(Headers({"list", "Home", "--sort", "header", "--desc", "--limit", "1",
+                       "--offset", "1"}),
+              V{"Bank login"});
+    // The search text is a parameter of the query, never part of the statement.
+    EXPECT_EQ(Headers({"list", "Home", "--search", "O'Brien"}), V{});
+
+    const CliResult r = RunWithPassword({"list", "Home", "--search", "bank"});
+    const Json row = r.Object();
+    EXPECT_EQ(row["type"].s, "Url");
+    for (const char* szKey : {"guid", "last_update", "row_created"})
+        EXPECT_FALSE(row[szKey].s.empty()) << szKey;
+}
+
+TEST_F(RecordCommands, EditChangesTheRecordWithAHistoryEntryThatRestores)
+{
+    const std::string sGuid =
+        AddRecord("Home", {"Contact", "--field", "FirstName=Ann", "--field", "LastName=Lee",
+                           "--category", "Contacts-work"});
+    EXPECT_TRUE(HistoryOf(sGuid).empty());
+
+    const CliResult r = RunWithPassword({"edit", "Home", sGuid, "--field", "LastName=Smith",
+                                         "--category", "Contacts-home", "--uncategory",
+                                         "Contacts-work"});
+    ASSERT_EQ(r.nExit, 0) << r;
+    Json rec = Show("Home", sGuid);
+    EXPECT_EQ(rec["row_header"].s, "Ann  Smith");
+    EXPECT_EQ(rec["categories"].Strings(), std::vector<std::string>{"Contacts-home"});
+    EXPECT_EQ(Headers({"list", "Home", "--category", "Contacts-work"}),
+              std::vector<std::string>{});
+
+    std::vector<Json> history = HistoryOf(sGuid);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["parent_guid"].s, sGuid);
+    EXPECT_FALSE(history[0]["sync"].b);
+    const std::vector<std::string> fields = history[0]["fields"].Strings();
+    EXPECT_NE(std::find(fields.begin(), fields.end(), "LastName"), fields.end());
+
+    // Saving without a textual change leaves no entry.
+    ASSERT_EQ(RunWithPassword({"edit", "Home", sGuid, "--field", "LastName=Smith"}).nExit, 0);
+    EXPECT_EQ(HistoryOf(sGuid).size(), 1u);
+
+    const CliResult restore =
+        RunWithPassword({"restore-history", "Home", history[0]["guid"].s});
+    ASSERT_EQ(restore.nExit, 0) << restore;
+    rec = Show("Home", sGuid);
+    EXPECT_EQ(rec["row_header"].s, "Ann  Lee");
+    EXPECT_EQ(rec["categories"].Strings(), std::vector<std::string>{"Contacts-work"});
+    history = HistoryOf(sGuid);
+    EXPECT_EQ(history.size(), 2u);  // the restore is a change of its own
+
+    const CliResult unknown = RunWithPassword({"restore-history", "Home", "1.2.3"});
+    EXPECT_EQ(unknown.nExit, 1);
+    EXPECT_EQ(unknown.sErr, "varnholt-cli: unknown history entry '1.2.3'\n");
+}
+
+TEST_F(RecordCommands, DeleteMovesToTheTrashAndUndeleteBringsBack)
+{
+    const std::string a = AddRecord("Home", {"Note", "--header", "Alpha"});
+    const std::string b = AddRecord("Home", {"Note", "--header", "Beta"});
+    using V = std::vector<std::string>;
+
+    CliResult r = RunWithPassword({"delete", "Home", a, b});
+    ASSERT_EQ(r.nExit, 0) << r;
+    ASSERT_EQ(r.Lines().size(), 2u);
+    EXPECT_EQ(r.Lines()[0]["is_deleted"].n, 1);
+    EXPECT_EQ(Headers({"list", "Home"}), V{});
+    EXPECT_EQ(Sorted(Headers({"list", "Home", "--trash"})), Sorted({"Alpha", "Beta"}));
+
+    // Deleted from the trash it is in neither view, but can still be stored again.
+    r = RunWithPassword({"delete", "Home", a});
+    EXPECT_EQ(r.Object()["is_deleted"].n, 2);
+    EXPECT_EQ(Headers({"list", "Home", "--trash"}), V{"Beta"});
+    EXPECT_EQ(RunWithPassword({"delete", "Home", a}).nExit, 1);
+
+    r = RunWithPassword({"undelete", "Home", a, b});
+    ASSERT_EQ(r.nExit, 0) << r;
+    EXPECT_EQ(Sorted(Headers({"list", "Home"})), Sorted({"Alpha", "Beta"}));
+    EXPECT_EQ(Show("Home", a)["is_deleted"].n, 0);
+
+    r = RunWithPassword({"undelete", "Home", a});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.sErr, "varnholt-cli: record '" + a + "' is not deleted\n");
+}
+
+TEST_F(RecordCommands, CategoryChangesAreStoredWithTheirHistory)
+{
+    auto categoryEntries = [&] { return HistoryOf("categories").size(); };
+    const size_t nBefore = categoryEntries();
+
+    CliResult r = RunWithPassword({"category", "Home", "add", "Notes", "Travel  "});
+    ASSERT_EQ(r.nExit, 0) << r;
+    const std::string sKey = r.Object()["key"].s;
+    EXPECT_EQ(r.Object()["title"].s, "Travel");
+    ASSERT_EQ(RunWithPassword({"category", "Home", "rename", sKey, "Trips"}).nExit, 0);
+
+    const std::vector<Json> cats = RunWithPassword({"categories", "Home"}).Lines();
+    ASSERT_FALSE(cats.empty());
+    EXPECT_EQ(cats[0]["key"].s, "0");
+    EXPECT_EQ(cats[0]["depth"].n, 0);
+    auto at = std::find_if(cats.begin(), cats.end(), [&](const Json& j) { return j["key"].s == sKey; });
+    ASSERT_NE(at, cats.end());
+    EXPECT_EQ((*at)["title"].s, "Trips");
+    EXPECT_EQ((*at)["depth"].n, 2);
+    // Pre-order: it follows the other sub-categories of Notes.
+    EXPECT_EQ((*(at - 1))["key"].s, "Notes-over");
+
+    const std::string sGuid = AddRecord("Home", {"Note", "--header", "Rome", "--category", sKey});
+    EXPECT_EQ(Show("Home", sGuid)["categories"].Strings(), std::vector<std::string>{sKey});
+
+    ASSERT_EQ(RunWithPassword({"category", "Home", "delete", sKey}).nExit, 0);
+    for (const Json& j : RunWithPassword({"categories", "Home"}).Lines())
+        EXPECT_NE(j["key"].s, sKey);
+    EXPECT_EQ(categoryEntries(), nBefore + 3);
+    // Its records stay.
+    EXPECT_EQ(Headers({"list", "Home", "--search", "rome"}), std::vector<std::string>{"Rome"});
+
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"category", "Home", "rename", "0", "X"},
+             {"category", "Home", "delete", "0-deleted"},
+             {"category", "Home", "add", "Notes", "   "},
+             {"category", "Home", "add", "nope", "X"}}) {
+        r = RunWithPassword(bad);
+        EXPECT_EQ(r.nExit, 1) << bad[2] << " " << bad[3] << "\n" << r;
+    }
+    EXPECT_EQ(categoryEntries(), nBefore + 3);
+}
+
+TEST_F(RecordCommands, OutputIsValidJsonWhateverTheRecordHolds)
+{
+    const std::string sHeader = "Quote \" back\\slash \x01 tab\t\xD0\x9F\xD1\x80\xD0\xB8 \xE2\x82\xAC";
+    const std::string sGuid = AddRecord(
+        "Home", {"Url", "--header", sHeader, "--field", "login=bad \xFF\xC0\x80 bytes\xED\xA0\x80"});
+    const Json rec = Show("Home", sGuid);  // the strict reader refuses anything invalid
+    EXPECT_EQ(rec["row_header"].s, sHeader);
+    EXPECT_EQ(rec["fields"]["login"].s,
+              "bad \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD bytes\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(Headers({"list", "Home"}), std::vector<std::string>{sHeader});
+}
+
+}  // namespace
+}  // namespace vhtest
