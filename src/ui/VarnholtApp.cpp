@@ -3,9 +3,12 @@
 #include <wx/fs_mem.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/notifmsg.h>
 
 #include <exception>
 
+#include "store/vhBirthday.h"
+#include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhNotify.h"
@@ -17,11 +20,19 @@ void ShowMessageBox(const std::string& text)
 {
     vhMessageBox(wxString::FromUTF8(text), "Message", wxOK | wxCENTRE);
 }
+
+
+void ShowBirthdayNotice(const std::string& sTitle, const std::string& sText)
+{
+    wxNotificationMessage oNotice(wxString::FromUTF8(sTitle), wxString::FromUTF8(sText));
+    oNotice.Show(wxNotificationMessage::Timeout_Auto);
+}
 }  // namespace
 
 void VarnholtApp::InstallNotifier()
 {
     g_f_ShowMessage = &ShowMessageBox;
+    g_f_ShowBirthdayNotice = &ShowBirthdayNotice;
 }
 
 bool VarnholtApp::OnInit()
@@ -31,6 +42,7 @@ bool VarnholtApp::OnInit()
     InstallNotifier();
     // The database driver lives for the whole run; every safe is opened through it.
     g_f_SqliteDriver();
+    MakeStaticCategories();
     StartFrame();
     return true;
 }
@@ -53,6 +65,7 @@ VarnholtFrame* VarnholtApp::StartFrame()
 int VarnholtApp::OnExit()
 {
     g_f_ResetShowMessage();
+    g_f_ResetShowBirthdayNotice();
     g_f_FreeGlobals();
     return wxApp::OnExit();
 }

@@ -8,6 +8,7 @@
 #include <wx/weakref.h>
 
 #include "platform/vhInstanceFinder.h"
+#include "store/vhCategories.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
 #include "store/vhSafeInfo.h"
@@ -184,6 +185,8 @@ void VarnholtFrame::SwitchLanguage(const wxString& sLanguage)
     g_pGlobals->m_sLang = sLanguage;
     g_pGlobals->SetOption("lang", sLanguage);
     g_pGlobals->FlushOptions();
+    // The built-in categories carry texts of the language.
+    MakeStaticCategories();
 
     // Each child re-labels itself; the event then travels up to this frame.
     wxWindowList children = GetChildren();
