@@ -271,12 +271,18 @@ void VarnholtFrame::RunWizard(bool bImport)
 {
     m_bWizardRunning = true;
     std::string sDbguid;
+    int nBringIn = 0;
     {
         CvhWizardMakeSafe oWizard(this, bImport);
-        if (oWizard.Run())
+        if (oWizard.Run()) {
             sDbguid = oWizard.GetDbguid();
+            nBringIn = oWizard.GetBringInCommand();
+        }
     }
     m_bWizardRunning = false;
+    // The chosen restore runs from the queue, with the wizard gone.
+    if (nBringIn)
+        wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, nBringIn));
     if (!sDbguid.empty())
         LoadSafes(wxString::FromUTF8(sDbguid));
     m_pLoginPanel->Layout();

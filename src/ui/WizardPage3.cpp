@@ -1,6 +1,5 @@
 #include "ui/WizardPage3.h"
 
-#include <wx/app.h>
 #include <wx/sizer.h>
 
 #include "store/vhGlobals.h"
@@ -37,10 +36,6 @@ int CWizardPage3::GetCommand() const
 
 bool CWizardPage3::TransferDataFromWindow()
 {
-    wxWindow* pMain = m_pWizard->GetParent() ? wxGetTopLevelParent(m_pWizard->GetParent())
-                                             : wxTheApp->GetTopWindow();
-    // Queued: the restore runs after the wizard has closed.
-    if (pMain)
-        wxQueueEvent(pMain, new wxCommandEvent(wxEVT_MENU, GetCommand()));
+    m_pWizard->SetBringInCommand(GetCommand());
     return true;
 }

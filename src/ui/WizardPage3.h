@@ -1,6 +1,5 @@
 #pragma once
-// The wizard's bring-in page: from a backup file, a USB drive or the web service. The
-// main window runs the chosen restore once the wizard has closed.
+// The wizard's bring-in page: from a backup file, a USB drive or the web service.
 #include <wx/radiobox.h>
 #include <wx/wizard.h>
 
@@ -12,7 +11,8 @@ public:
 
     wxWizardPage* GetPrev() const override;
     wxWizardPage* GetNext() const override { return nullptr; }
-    // Finishing: queues the chosen restore command for the main window.
+    // Finishing: hands the chosen restore command to the wizard, whose caller runs it
+    // once the wizard has closed.
     bool TransferDataFromWindow() override;
     // The command of the chosen way (restore from backup, USB drive or web service).
     int GetCommand() const;

@@ -104,8 +104,8 @@ CvhDbFrame::CvhDbFrame(wxWindow* pParent)
     m_pList->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &CvhDbFrame::OnItemActivated, this);
     m_pList->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &CvhDbFrame::OnContextMenu, this);
     m_pList->Bind(wxEVT_DATAVIEW_COLUMN_SORTED, &CvhDbFrame::OnSorted, this);
-    m_pList->Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, &CvhDbFrame::OnHeaderClickEvent, this);
     pBtn->m_pSearch->Bind(wxEVT_SEARCH, &CvhDbFrame::OnSearchEvent, this);
+    pBtn->m_pSearch->Bind(wxEVT_TEXT_ENTER, &CvhDbFrame::OnSearchEvent, this);
     pBtn->m_pSearch->Bind(wxEVT_SEARCH_CANCEL, &CvhDbFrame::OnSearchCancel, this);
     pBtn->m_pSubCategory->Bind(wxEVT_CHECKBOX, &CvhDbFrame::OnSubCategory, this);
     for (int id : {ID_vhROW_NEW, ID_vhROW_NEW_NOTE, ID_vhROW_NEW_CONTACT, ID_vhROW_NEW_URL,
@@ -141,10 +141,12 @@ void CvhDbFrame::SaveState()
     if (wxConfigBase* pConf = wxConfigBase::Get(false))
         pConf->Write(kShowSubCategoryKey, m_pContent->m_pPanelBtn->m_pSubCategory->GetValue());
     m_pContent->SaveTabs();
+    // The windows stay registered: the manager stores them once more as they go.
     wxPersistenceManager& mgr = wxPersistenceManager::Get();
-    mgr.SaveAndUnregister(m_pList);
-    mgr.SaveAndUnregister(m_pSplitter);
-    mgr.SaveAndUnregister(m_pContent->m_pSplitter);
+    for (wxWindow* pWindow : {static_cast<wxWindow*>(m_pList), static_cast<wxWindow*>(m_pSplitter),
+                              static_cast<wxWindow*>(m_pContent->m_pSplitter)})
+        if (mgr.Find(pWindow))
+            mgr.Save(pWindow);
 }
 
 void CvhDbFrame::BuildList()
@@ -339,8 +341,13 @@ void CvhDbFrame::OnItemActivated(wxDataViewEvent& WXUNUSED(event))
     OnCommand(edit);
 }
 
-void CvhDbFrame::OnContextMenu(wxDataViewEvent& WXUNUSED(event))
+void CvhDbFrame::OnContextMenu(wxDataViewEvent& event)
 {
+    // The menu's commands work on the row clicked, which the native list selects
+    // without moving its keyboard row there.
+    const wxDataViewItem item = event.GetItem();
+    if (item.IsOk() && m_pList->GetCurrentItem() != item)
+        m_pList->SetCurrentItem(item);
     wxMenu oMenu;
     auto add = [](wxMenu* pMenu, int nId, const char* szKey, const char* szIcon = nullptr) {
         auto* pItem = new wxMenuItem(pMenu, nId, g_f_Text(szKey));
@@ -371,19 +378,19 @@ void CvhDbFrame::OnContextMenu(wxDataViewEvent& WXUNUSED(event))
     m_pList->PopupMenu(&oMenu);
 }
 
-void CvhDbFrame::OnSorted(wxDataViewEvent& WXUNUSED(event))
-{
-    Search();
-}
-
-void CvhDbFrame::OnHeaderClickEvent(wxDataViewEvent& event)
+void CvhDbFrame::OnSorted(wxDataViewEvent& event)
 {
     wxDataViewColumn* pCol = event.GetDataViewColumn();
-    if (!pCol || m_pModel->GetColumnName(pCol->GetModelColumn()) != "last_update") {
-        event.Skip();  // the list sorts the column and reports it sorted
+    if (!pCol)
+        pCol = m_pList->GetSortingColumn();
+    // A click on a header sorts that column and ends here (the native list sorts it even
+    // when the click itself is handled). The list sorts its own way, a new column
+    // ascending; the last change keeps its own rule.
+    if (pCol && m_pModel->GetColumnName(pCol->GetModelColumn()) == "last_update") {
+        OnHeaderClick(pCol);
         return;
     }
-    OnHeaderClick(pCol);
+    Search();
 }
 
 void CvhDbFrame::OnHeaderClick(wxDataViewColumn* pCol)
@@ -401,8 +408,16 @@ void CvhDbFrame::OnHeaderClick(wxDataViewColumn* pCol)
 
 // --- the search box and the category -------------------------------------------------
 
-void CvhDbFrame::OnSearchEvent(wxCommandEvent& WXUNUSED(event))
+void CvhDbFrame::OnSearchEvent(wxCommandEvent& event)
 {
+    // Enter raises both events, except in an empty box, where only the first comes; the
+    // search button raises only the second. One search each time.
+    if (event.GetEventType() == wxEVT_SEARCH && m_bEnterSearched)
+        return;
+    if (event.GetEventType() == wxEVT_TEXT_ENTER) {
+        m_bEnterSearched = true;
+        CallAfter([this] { m_bEnterSearched = false; });
+    }
     OnFind();
 }
 

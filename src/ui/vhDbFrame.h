@@ -35,6 +35,8 @@ public:
     // The commands, callable without events.
     void OnRowDel();
     void OnOpenRowInNewTab();
+    // A click on the last change's header: newest first, or reversed when it already
+    // sorts the list.
     void OnHeaderClick(wxDataViewColumn* pColumn);
     void OnCategoryChanged();
     void OnFind();
@@ -78,7 +80,6 @@ private:
     void OnItemActivated(wxDataViewEvent& event);
     void OnContextMenu(wxDataViewEvent& event);
     void OnSorted(wxDataViewEvent& event);
-    void OnHeaderClickEvent(wxDataViewEvent& event);
     void OnSearchEvent(wxCommandEvent& event);
     void OnSearchCancel(wxCommandEvent& event);
     void OnSubCategory(wxCommandEvent& event);
@@ -101,5 +102,6 @@ private:
     bool m_bReady = false;
     bool m_bBusy = false;
     int m_nSkipLoads = 0;
+    bool m_bEnterSearched = false;
     bool m_bStateSaved = false;
 };

@@ -4,6 +4,8 @@
 
 enum {
     ID_vhNOTEBOOK = 4993,         // the safe view's book of record tabs
+    ID_vhSAVE_IN_FILE = 5004,     // a page's "save to an HTML file"
+    ID_vhPRINT = 5010,
     ID_vhCOPY = 5032,
     ID_vhPASTE = 5033,
     ID_vhSELECT_ALL = 5037,
@@ -17,6 +19,8 @@ enum {
     ID_vhSAFE_RESTORE_BACKUP = 6013,
     ID_vhSAFE_RESTORE_USB = 6014,
     ID_vhSAFE_RESTORE_WEB = 6015,
+    ID_vhBACKUP_CATEGORY_TREE = 6016,
+    ID_vhRESTORE_CATEGORY_TREE = 6017,
     ID_vhSAFE_IMPORT = 6018,
     ID_vhSAFE_ORDER = 6019,
     ID_vhOPTIONS_CONF = 6020,
@@ -28,7 +32,13 @@ enum {
     ID_vhLANGUAGE_FIRST = 6027,
     ID_vhLANGUAGE_LAST = 6127,    // at most 101 language files
     ID_vhCHECK_VERSION = 6128,
+    ID_vhCLEAR_HISTORY = 6130,
+    ID_vhHISTORY_CATEGORY = 6131,
     ID_vhHISTORY = 6132,
+    ID_vhCOPY_ROWS_FROM_CATEGORY = 6135,
+    ID_vhPASTE_ROWS_TO_CATEGORY = 6136,
+    ID_vhSAVE_ROWS_FROM_CATEGORY = 6137,
+    ID_vhLOAD_ROWS_TO_CATEGORY = 6138,
     ID_vhSEND_BY_EMAIL = 6139,
     ID_vhSAVE_ROWS_TO_FILE = 6140,
     ID_vhLOAD_ROWS_FROM_FILE = 6141,
@@ -43,7 +53,11 @@ enum {
     ID_vhROW_CLONE = 6159,
     ID_vhOPTIONS_PROFILE = 6160,  // also the safe view's profile tool
     ID_vhSEARCH = 6163,
-    ID_vhCATEGORY_CHANGED = 6170,
+    ID_vhSEARCH_CATEGORY = 6164,
+    ID_vhCATEGORY_ADD = 6165,
+    ID_vhCATEGORY_EDIT = 6166,
+    ID_vhCATEGORY_DEL = 6167,
+    ID_vhCATEGORY_CHANGED = 6170,  // also the category tree's id
     ID_vhSHOW_SUBCATEGORY = 6173,
     ID_vhCHANGE_PASSWD = 6180,
     ID_vhSHOW_BIRTHDAY = 6181,

@@ -92,10 +92,22 @@ void CvhPanelContent::ShowInTab(size_t nIndex, const CTcpDataTreeItem& oRecord)
     m_pNotebook->SetPageText(nIndex, Title(pTab));
 }
 
+void CvhPanelContent::SelectTab(size_t nIndex)
+{
+    // The book hands the keyboard to the page it selects; the user keeps typing where
+    // they were (the search box above all). Within the book the focus follows the page:
+    // giving it back to another page would select that one again.
+    wxWindow* pFocus = wxWindow::FindFocus();
+    if (m_pNotebook->GetSelection() != static_cast<int>(nIndex))
+        m_pNotebook->SetSelection(nIndex);
+    if (pFocus && wxWindow::FindFocus() != pFocus && !m_pNotebook->IsDescendant(pFocus))
+        pFocus->SetFocus();
+}
+
 void CvhPanelContent::ShowInFirstTab(const CTcpDataTreeItem& oRecord)
 {
     ShowInTab(0, oRecord);
-    m_pNotebook->SetSelection(0);
+    SelectTab(0);
 }
 
 CvhPanelRowContent* CvhPanelContent::OpenInNewTab(const CTcpDataTreeItem& oRecord)
@@ -106,14 +118,15 @@ CvhPanelRowContent* CvhPanelContent::OpenInNewTab(const CTcpDataTreeItem& oRecor
         return nullptr;
     const int nOpen = FindTab(sGuid);
     if (nOpen > 0) {
-        m_pNotebook->SetSelection(static_cast<size_t>(nOpen));
+        SelectTab(static_cast<size_t>(nOpen));
         return GetTab(static_cast<size_t>(nOpen));
     }
     const size_t nIndex = m_pNotebook->GetPageCount();
     auto* pTab =
         new CvhPanelRowContent(m_pNotebook, wxString::Format("RowPanel_%u", unsigned(nIndex)));
     pTab->ShowRecord(oRecord);
-    m_pNotebook->AddPage(pTab, Title(pTab), true);
+    m_pNotebook->AddPage(pTab, Title(pTab), false);
+    SelectTab(nIndex);
     return pTab;
 }
 
@@ -155,7 +168,7 @@ void CvhPanelContent::RestoreTabs()
     }
     const long nSel = pConf->ReadLong(sKey + "_sel", 0);
     if (nSel >= 0 && static_cast<size_t>(nSel) < m_pNotebook->GetPageCount())
-        m_pNotebook->SetSelection(static_cast<size_t>(nSel));
+        SelectTab(static_cast<size_t>(nSel));
 }
 
 void CvhPanelContent::SaveTabs()

@@ -50,6 +50,7 @@ public:
 private:
     void OnPageClose(wxAuiNotebookEvent& event);
     void ShowInTab(size_t nIndex, const Strata::CTcpDataTreeItem& oRecord);
+    void SelectTab(size_t nIndex);
     wxString TabsKey() const;
 
     std::string m_sDbguid;

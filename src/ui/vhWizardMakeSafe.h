@@ -20,6 +20,10 @@ public:
     const std::string& GetDbguid() const { return m_sDbguid; }
     void SetDbguid(const std::string& sDbguid) { m_sDbguid = sDbguid; }
     bool IsImport() const { return m_bImport; }
+    // The restore command chosen on the bring-in page (0: none); the main window runs it
+    // once the wizard has closed.
+    int GetBringInCommand() const { return m_nBringInCommand; }
+    void SetBringInCommand(int nCommand) { m_nBringInCommand = nCommand; }
 
     // Labels Next and Back in the user's language (the toolkit's own labels are English).
     void LabelButtons();
@@ -33,4 +37,5 @@ private:
 
     bool m_bImport;
     std::string m_sDbguid;
+    int m_nBringInCommand = 0;
 };

@@ -67,7 +67,7 @@ protected:
         wxUpdateUIEvent evt(nId);
         evt.SetEventObject(View());
         View()->GetEventHandler()->ProcessEvent(evt);
-        return evt.GetEnabled();
+        return !evt.GetSetEnabled() || evt.GetEnabled();
     }
 };
 
@@ -120,10 +120,12 @@ TEST_F(DbFrameTest, SearchMatchesWordPrefixesAndBadQueriesLeaveAnEmptyList)
     // Tab 0 follows the first row, with the words searched for.
     EXPECT_EQ(ShownInTab(0), "Smithers memo");
     EXPECT_EQ(View()->GetCurrentRecord().GetChildText("SearchKey"), "smi");
-    Search("O'Brien");
+    vhtest::MessageRecorder recorder;
+    Search("O'Brien's");
+    EXPECT_TRUE(vhtest::MessageRecorder::Messages().empty());
+    Search("brien");
     EXPECT_EQ(Headers(), (std::vector<std::string>{"O'Brien's site"}));
 
-    vhtest::MessageRecorder recorder;
     Search("\"open");
     EXPECT_EQ(Model()->GetCount(), 0u);
     ASSERT_EQ(vhtest::MessageRecorder::Messages().size(), 1u);
@@ -154,9 +156,15 @@ TEST_F(DbFrameTest, HeadersSortTheListAndTheLastChangeReversesOnASecondClick)
     EXPECT_EQ(View()->GetSortColumn(), "row_header");
     EXPECT_EQ(Headers(), (std::vector<std::string>{"c", "b", "a"}));
 
-    View()->OnHeaderClick(pList->GetColumn(2));
+    // The list reports the last change sorted its own way (a new column ascending): it
+    // comes newest first all the same.
+    pList->GetColumn(1)->UnsetAsSortKey();
+    pList->GetColumn(2)->SetSortOrder(true);
+    wxDataViewEvent byDate(wxEVT_DATAVIEW_COLUMN_SORTED, pList, pList->GetColumn(2));
+    pList->GetEventHandler()->ProcessEvent(byDate);
     EXPECT_EQ(View()->GetSortColumn(), "last_update");
     EXPECT_EQ(View()->GetSortDirection(), "desc");
+    EXPECT_FALSE(pList->GetColumn(2)->IsSortOrderAscending());
     EXPECT_EQ(Headers(), (std::vector<std::string>{"a", "c", "b"}));
 }
 
@@ -245,6 +253,7 @@ TEST_F(DbFrameTest, TabsOpenOnceEachAndComeBackWithTheColumnsWhenTheSafeIsOpened
     EXPECT_EQ(Tabs()->GetPageText(2), "Note 001");
     Tabs()->SetSelection(2);
     View()->m_pList->GetColumn(1)->SetWidth(321);
+    wxYield();  // the list takes the width when it is laid out
     View()->m_pContent->m_pPanelBtn->m_pSubCategory->SetValue(false);
     const std::string sGuids = View()->m_pContent->GetTab(1)->GetGuid() + ";" +
                                View()->m_pContent->GetTab(2)->GetGuid();
@@ -255,6 +264,7 @@ TEST_F(DbFrameTest, TabsOpenOnceEachAndComeBackWithTheColumnsWhenTheSafeIsOpened
     EXPECT_EQ(ConfText("/Persistent_Options/wxDataViewCtrl_zel/MainList/Position1"), "321");
 
     Open(id);
+    wxYield();
     ASSERT_EQ(Tabs()->GetPageCount(), 3u);
     EXPECT_EQ(Tabs()->GetPageText(1), "Note 002");
     EXPECT_EQ(Tabs()->GetPageText(2), "Note 001");

@@ -17,6 +17,14 @@ public:
         wxFileSystem::AddHandler(new wxMemoryFSHandler);
         return true;
     }
+    // A failed check of the toolkit is a failed test, never a dialog that waits for a click.
+    void OnAssertFailure(const wxChar* szFile, int nLine, const wxChar* szFunc,
+                         const wxChar* szCond, const wxChar* szMsg) override
+    {
+        ADD_FAILURE() << "toolkit assertion " << wxString(szCond) << " (" << wxString(szMsg)
+                      << ") in " << wxString(szFunc) << " at " << wxString(szFile) << ":"
+                      << nLine;
+    }
 };
 }  // namespace
 

@@ -10,7 +10,9 @@ void zelPersistentDataView::Save() const
     const wxDataViewCtrl* pList = Get();
     for (unsigned i = 0; i < pList->GetColumnCount(); ++i) {
         const wxDataViewColumn* pCol = pList->GetColumn(i);
-        SaveValue(wxString::Format("Position%u", i), pCol->GetWidth());
+        // A list that was never laid out has no widths yet: the stored ones stay.
+        if (pCol->GetWidth() > 0)
+            SaveValue(wxString::Format("Position%u", i), pCol->GetWidth());
         int nSort = 0;
         if (pCol->IsSortKey())
             nSort = pCol->IsSortOrderAscending() ? 1 : 2;

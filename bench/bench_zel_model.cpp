@@ -1,0 +1,186 @@
+// The record list's paged model on a safe of 100,000 records, without a window: a page
+// load through the model against the same count and select statements run bare on the
+// same open connection.
+//
+//   BM_ModelFirstPage   CzelDataModel::LoadDataFromDb from row 0 (the list as it opens)
+//   BM_BareFirstPage    the count statement and the select of rows 0 to 99, bound and fetched
+//   BM_ModelLastPage    the model asked for the last row: the page that starts there
+//   BM_BareLastPage     the count and the select from the last row, bound and fetched
+//   BM_ModelSearch      the same with a search text (a prefix that matches one record in 10)
+//   BM_BareSearch
+#include <benchmark/benchmark.h>
+#include <wx/init.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "dbipp/Dbh.h"
+#include "dbipp/Row.h"
+#include "dbipp/Sth.h"
+#include "store/vhDb.h"
+#include "store/vhGlobals.h"
+#include "store/vhRecordTypes.h"
+#include "store/vhRowStore.h"
+#include "store/vhSafe.h"
+#include "store/vhSafeInfo.h"
+#include "store/vhSafeKeys.h"
+#include "store/vhSearch.h"
+#include "store/vhTemplate.h"
+#include "strata/TcpDataTreeItem.h"
+#include "zel-lib/src/zelDataModel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kRecords = 100000;
+
+struct SProgram {
+    fs::path dir;
+    std::string sDbguid;
+    Strata::CTcpDataTreeItem oSafes;
+
+    SProgram()
+    {
+        std::string templ = (fs::temp_directory_path() / "vh-bench-XXXXXX").string();
+        if (!mkdtemp(&templ[0]))
+            std::abort();
+        dir = templ;
+        const fs::path schema =
+            fs::path(__FILE__).parent_path().parent_path() / "schema" / "safe.sql";
+        std::ifstream in(schema, std::ios::binary);
+        const std::string sql((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        fs::create_directories(dir / "base");
+        g_f_MakeTemplateSafe(sql, (dir / "base" / "empty1.base").string(), g_szDefaultTemplateKey);
+        g_f_InitGlobalsAt("Varnholt", wxString::FromUTF8(dir.string()));
+        sDbguid = CreateSafe("Bench", "Owner", "owner@example.com", "", "bench-password", "hint");
+        // Notes with a few words each; every tenth carries the word the search looks for.
+        Strata::CTcpDataTreeItem rec;
+        g_oDbh.Do("BEGIN;\n");
+        for (int i = 0; i < kRecords; ++i) {
+            MakeNewRecord(rec, "Note", "");
+            const std::string sHeader = (i % 10 == 0 ? "Meeting " : "Note ") + std::to_string(i);
+            SetRowHeader(rec, sHeader);
+            Strata::CTcpDataTreeItem* pRow = rec.FindChild("Row");
+            pRow->FindChild("row_data_tree")
+                ->SetChildText("note", "Some words of note number " + std::to_string(i));
+            char szTime[32];
+            std::snprintf(szTime, sizeof szTime, "2024-%02d-%02d %02d:%02d:%02d", 1 + i / 10000,
+                          1 + (i / 400) % 25, (i / 60) % 24, i % 60, i % 59);
+            pRow->SetChildText("last_update", szTime);
+            if (!StoreRecord(rec, false))
+                std::abort();
+        }
+        g_oDbh.Do("COMMIT;\n");
+        g_f_CloseSafe();
+        oSafes.SetName("Safes");
+        int n = 0;
+        g_f_LoadSafeList(&oSafes, sDbguid, &n);
+        Strata::CTcpDataTreeItem* p = oSafes.GetFirstChild();
+        if (!OpenSafe(p, sDbguid + ".base", "bench-password", p->GetChildText("k"), p->GetName(),
+                      "Bench [Owner]"))
+            std::abort();
+    }
+    ~SProgram()
+    {
+        g_f_CloseSafe();
+        g_f_FreeGlobals();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+SProgram& Program()
+{
+    static wxInitializer s_wx;
+    static SProgram s_program;
+    return s_program;
+}
+
+struct SthReleaser {
+    void operator()(DBIpp::CSth* p) const { p->Release(); }
+};
+
+SvhListSearch ListSearch(const std::string& sText)
+{
+    SvhListSearchInput oInput;
+    oInput.sText = sText;
+    return MakeListSearch(oInput);
+}
+
+// The statements as the list runs them, with nothing around them: bind, step, read every
+// column of every row.
+size_t RunBare(const SvhListSearch& s, int nStart)
+{
+    size_t nBytes = 0;
+    auto bind = [&](DBIpp::CSth* p) {
+        for (size_t i = 0; i < s.vParams.size(); ++i)
+            p->BindText(static_cast<int>(i + 1), s.vParams[i].data(),
+                        static_cast<int>(s.vParams[i].size()));
+    };
+    {
+        std::unique_ptr<DBIpp::CSth, SthReleaser> p(g_oDbh.Prepare(s.sCountSql));
+        bind(p.get());
+        if (DBIpp::CRow* pRow = p->Fetch())
+            nBytes += static_cast<size_t>(pRow->GetInt("count_rows"));
+    }
+    std::unique_ptr<DBIpp::CSth, SthReleaser> p(g_oDbh.Prepare(
+        s.sSelectSql + " limit 100 offset " + std::to_string(nStart) + ";"));
+    bind(p.get());
+    while (DBIpp::CRow* pRow = p->Fetch())
+        for (const auto& oEntry : *pRow)
+            nBytes += oEntry.second.ToString().size();
+    return nBytes;
+}
+
+void ModelLoad(benchmark::State& state, const std::string& sText, bool bLastRow)
+{
+    Program();
+    wxObjectDataPtr<CzelDataModel> pModel(new CzelDataModel);
+    const SvhListSearch s = ListSearch(sText);
+    pModel->SetSearch(s);
+    pModel->LoadDataFromDb();
+    const unsigned nLast = pModel->GetCount() - 1;
+    for (auto _ : state) {
+        pModel->SetSearch(s);
+        if (bLastRow)
+            benchmark::DoNotOptimize(pModel->LoadRow(nLast));
+        else
+            pModel->LoadDataFromDb();
+    }
+    if (pModel->GetPage().GetFirstChild() == nullptr)
+        state.SkipWithError("empty page");
+}
+
+void BareLoad(benchmark::State& state, const std::string& sText, bool bLastRow)
+{
+    Program();
+    const SvhListSearch s = ListSearch(sText);
+    wxObjectDataPtr<CzelDataModel> pModel(new CzelDataModel);
+    pModel->SetSearch(s);
+    pModel->LoadDataFromDb();
+    const int nStart = bLastRow ? static_cast<int>(pModel->GetCount()) - 1 : 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunBare(s, nStart));
+}
+
+void BM_ModelFirstPage(benchmark::State& state) { ModelLoad(state, "", false); }
+void BM_BareFirstPage(benchmark::State& state) { BareLoad(state, "", false); }
+void BM_ModelLastPage(benchmark::State& state) { ModelLoad(state, "", true); }
+void BM_BareLastPage(benchmark::State& state) { BareLoad(state, "", true); }
+void BM_ModelSearch(benchmark::State& state) { ModelLoad(state, "meet", false); }
+void BM_BareSearch(benchmark::State& state) { BareLoad(state, "meet", false); }
+
+BENCHMARK(BM_ModelFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLastPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSearch)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,9 @@
+#include "ui/vhPageEvents.h"
+
+wxDEFINE_EVENT(vhEVT_CATEGORY_SELECT, wxCommandEvent);
+wxDEFINE_EVENT(vhEVT_CATEGORY_RELOAD, wxCommandEvent);
+wxDEFINE_EVENT(vhEVT_CATEGORY_TREE_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(vhEVT_ROWS_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(vhEVT_HISTORY_RESTORED, wxCommandEvent);
+wxDEFINE_EVENT(vhEVT_HISTORY_CLEARED, wxCommandEvent);
+wxDEFINE_EVENT(vhEVT_ROW_EDIT, wxCommandEvent);
