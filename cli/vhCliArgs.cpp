@@ -75,8 +75,11 @@ const std::vector<SCommand>& Commands()
          3,
          4,
          {}},
-        {"passwd", "SAFE   (current password, new password, hint: one per line on stdin)", 1,
-         1, {}},
+        {"passwd",
+         "SAFE   (current password, new password, hint: one per line on stdin)",
+         1,
+         1,
+         {}},
         {"backup", "SAFE [--out FILE]", 1, 1, {{"out", true, false}}},
         {"restore-backup", "FILE", 1, 1, {}},
         {"dump", "FILE [--key KEY]", 1, 1, {{"key", true, false}}},
@@ -229,7 +232,8 @@ long long CvhCliArgs::Number(const std::string& sOption, long long nDefault) con
     const std::string s = Value(sOption);
     char* pEnd = nullptr;
     errno = 0;
-    const long long n = s.empty() || s[0] == '-' || s[0] == '+' ? -1 : std::strtoll(s.c_str(), &pEnd, 10);
+    const long long n =
+        s.empty() || s[0] == '-' || s[0] == '+' ? -1 : std::strtoll(s.c_str(), &pEnd, 10);
     if (n < 0 || errno != 0 || !pEnd || *pEnd != '\0')
         UsageError("option '--" + sOption + "' needs a whole number, not '" + s + "'");
     return n;

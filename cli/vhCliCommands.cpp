@@ -2,9 +2,8 @@
 
 #include <wx/filename.h>
 
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
+#include <climits>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -20,7 +19,6 @@
 #include "store/vhBackup.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
-#include "store/vhExStd.h"
 #include "store/vhGlobals.h"
 #include "store/vhHistory.h"
 #include "store/vhRecordEdit.h"
@@ -164,9 +162,8 @@ void FileUnder(CTcpDataTreeItem& oRecord, const std::string& sKey)
 {
     // The editor's tree offers the user's categories and the synchronised contacts; the
     // trash and the records added by a synchronisation are the program's own.
-    const CTcpDataTreeItem* p = sKey == g_szCategoryTrashKey || sKey == g_szCategoryAddedKey
-                                    ? nullptr
-                                    : FindCategory(sKey);
+    const CTcpDataTreeItem* p =
+        sKey == g_szCategoryTrashKey || sKey == g_szCategoryAddedKey ? nullptr : FindCategory(sKey);
     if (!p)
         throw CvhCliError("unknown category '" + sKey + "' (see: varnholt-cli categories)");
     CTcpDataTreeItem* pCats =
@@ -175,13 +172,13 @@ void FileUnder(CTcpDataTreeItem& oRecord, const std::string& sKey)
 }
 
 // The editor's save of a record whose boxes are given on the command line.
-void SaveEdited(CTcpDataTreeItem& oRecord, const std::string& sType,
-                const CvhCliFields& oFields, const CvhCliArgs& oArgs,
-                const std::string& sStoredHeader)
+void SaveEdited(CTcpDataTreeItem& oRecord, const std::string& sType, const CvhCliFields& oFields,
+                const CvhCliArgs& oArgs, const std::string& sStoredHeader)
 {
     if (sType == "Contact" && oArgs.Has("header"))
-        throw CvhCliError("a Contact's header is made from its names; set --field FirstName=..., "
-                          "MiddleName, LastName instead");
+        throw CvhCliError(
+            "a Contact's header is made from its names; set --field FirstName=..., "
+            "MiddleName, LastName instead");
     g_f_AddEditorFields(oRecord, sType);
     CTcpDataTreeItem* pFields = oRecord.GetChild("Row")->GetChild("row_data_tree");
     for (const auto& v : oFields.Values())
@@ -379,15 +376,14 @@ void CvhCliCommands::List()
     if (m_oArgs.Has("trash") && m_oArgs.Has("category"))
         throw CvhCliError("--trash lists the trash of every category; give no --category",
                           CvhCliError::kUsage);
-    static const std::map<std::string, std::string> s_columns = {
-        {"guid", "guid"},
-        {"type", "row_type_name"},
-        {"row_type_name", "row_type_name"},
-        {"header", "row_header"},
-        {"row_header", "row_header"},
-        {"last_update", "last_update"},
-        {"row_created", "row_created"},
-        {"id", "id"}};
+    static const std::map<std::string, std::string> s_columns = {{"guid", "guid"},
+                                                                 {"type", "row_type_name"},
+                                                                 {"row_type_name", "row_type_name"},
+                                                                 {"header", "row_header"},
+                                                                 {"row_header", "row_header"},
+                                                                 {"last_update", "last_update"},
+                                                                 {"row_created", "row_created"},
+                                                                 {"id", "id"}};
     SvhListSearchInput oInput;
     if (m_oArgs.Has("sort")) {
         const auto it = s_columns.find(m_oArgs.Value("sort"));
@@ -550,11 +546,12 @@ void CvhCliCommands::History()
     const bool bOne = m_oArgs.Positional().size() > 1;
     const std::string sGuid = bOne ? m_oArgs.Arg(1) : std::string();
     CTcpDataTreeItem oEntries;
-    QueryRows("select guid, parent_guid, history_tab_name, history_sync, last_update, "
-              "history_diff from vh_history" +
-                  (bOne ? " where parent_guid=" + DBIpp::Quote(sGuid) : std::string()) +
-                  " order by id desc;\n",
-              &oEntries);
+    QueryRows(
+        "select guid, parent_guid, history_tab_name, history_sync, last_update, "
+        "history_diff from vh_history" +
+            (bOne ? " where parent_guid=" + DBIpp::Quote(sGuid) : std::string()) +
+            " order by id desc;\n",
+        &oEntries);
     if (bOne && !oEntries.GetFirstChild() && sGuid != kHistoryKeyCategories) {
         CTcpDataTreeItem oRows;
         if (!LoadRow("vh_row", sGuid, oRows))
@@ -669,8 +666,7 @@ void CvhCliCommands::Backup()
 {
     CvhCliSafe oSafe(m_oArgs.Arg(0));
     oSafe.Open(m_oInput);
-    const wxString sOut =
-        m_oArgs.Has("out") ? AbsolutePath(m_oArgs.Value("out")) : wxString();
+    const wxString sOut = m_oArgs.Has("out") ? AbsolutePath(m_oArgs.Value("out")) : wxString();
     CvhCliJson().Add("file", Utf8(g_f_MakeBackup(sOut))).Print();
 }
 
@@ -744,9 +740,9 @@ void CvhCliCommands::Check()
         if (!LoadTree(r.Find("row_data"), oTree))
             oProblems.Add("fields", sGuid, "the field tree cannot be read");
         else if (oTree.GetDigest() != r.GetString("sha1"))
-            oProblems.Add("sha1", sGuid, "sha1 " + r.GetString("sha1") +
-                                             " is not the digest of the field tree, " +
-                                             oTree.GetDigest());
+            oProblems.Add("sha1", sGuid,
+                          "sha1 " + r.GetString("sha1") + " is not the digest of the field tree, " +
+                              oTree.GetDigest());
     });
     for (const auto& s : searchRows)
         oProblems.Add("search_row", s.first,

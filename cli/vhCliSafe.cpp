@@ -28,7 +28,8 @@ CvhCliSafe::CvhCliSafe(const std::string& sSafe)
     if (byName.empty())
         throw CvhCliError("unknown safe '" + sSafe + "' (see: varnholt-cli safes)");
     if (byName.size() > 1)
-        throw CvhCliError("several safes are named '" + sSafe + "'; name the one you mean by "
+        throw CvhCliError("several safes are named '" + sSafe +
+                          "'; name the one you mean by "
                           "its dbguid (see: varnholt-cli safes)");
     m_pInfo = byName.front();
 }
@@ -54,9 +55,8 @@ void CvhCliSafe::Open(CvhCliInput& oInput, const std::string& sPrompt)
         throw CvhCliError(g_f_TextUtf8("msg-Incorrect-password"));
     }
     const std::string sDbguid = Dbguid();
-    const bool bOpened = OpenSafe(m_pInfo, sDbguid + ".base", sPassword,
-                                  m_pInfo->GetChildText("k"), m_pInfo->GetName(),
-                                  g_f_SafeTitle(*m_pInfo));
+    const bool bOpened = OpenSafe(m_pInfo, sDbguid + ".base", sPassword, m_pInfo->GetChildText("k"),
+                                  m_pInfo->GetName(), g_f_SafeTitle(*m_pInfo));
     wipe();
     if (!bOpened)
         throw CvhCliError::Reported();

@@ -15,8 +15,7 @@ SvhFieldProblem Problem(EvhSafeField eField, const std::string& sMessage)
 
 SvhFieldProblem TooShort(EvhSafeField eField)
 {
-    return Problem(eField,
-                   g_f_TextWith("msg-Check-passwd", std::to_string(kMinPasswordLength)));
+    return Problem(eField, g_f_TextWith("msg-Check-passwd", std::to_string(kMinPasswordLength)));
 }
 }  // namespace
 

@@ -103,9 +103,8 @@ bool CWizardPageNewDb::TransferDataFromWindow()
         return false;
     }
     try {
-        const std::string sDbguid =
-            CreateSafe(oFields.sName, oFields.sOwner, oFields.sEmail, oFields.sEmail2,
-                       oFields.sPassword, oFields.sHint);
+        const std::string sDbguid = CreateSafe(oFields.sName, oFields.sOwner, oFields.sEmail,
+                                               oFields.sEmail2, oFields.sPassword, oFields.sHint);
         m_pWizard->SetDbguid(sDbguid);
     } catch (const std::exception& e) {
         wxLogError("CWizardPageNewDb::TransferDataFromWindow %s", wxString::FromUTF8(e.what()));

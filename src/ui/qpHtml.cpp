@@ -173,7 +173,7 @@ void CqpHtml::CopySelectionToClipboard()
     if (sText.empty())
         return;
     wxClipboardLocker oLock;
-    if (oLock)
+    if (!!oLock)
         wxTheClipboard->SetData(new wxTextDataObject(sText));
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "store/vhBirthday.h"
+#include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
@@ -124,6 +125,10 @@ CvhDbFrame::CvhDbFrame(wxWindow* pParent)
     m_bReady = true;
     Search();
     m_pContent->RestoreTabs();
+    for (size_t i = 1; i < m_pContent->m_pNotebook->GetPageCount(); ++i) {
+        ConnectKeys(m_pContent->GetTab(i));
+        ConnectKeys(m_pContent->GetTab(i)->GetInner());
+    }
     m_oTimer.StartOnce(1000);
 }
 
@@ -560,10 +565,8 @@ void CvhDbFrame::OnRowDel()
     if (rows.empty() || (rows.size() == 1 && nCurrent < 0))
         return;
     std::vector<std::string> guids;
-    for (unsigned nRow : rows) {
-        m_pModel->LoadRow(nRow);
-        guids.push_back(m_pModel->GetRowText(nRow, "guid"));
-    }
+    if (!m_pModel->GetColumnOfRows(rows, "guid", &guids))
+        return;
     wxString sQuestion;
     if (rows.size() == 1) {
         m_pModel->LoadRow(rows[0]);
@@ -575,14 +578,30 @@ void CvhDbFrame::OnRowDel()
     if (vhMessageBox(sQuestion, g_f_Text("lbl-del"), wxYES_NO | wxICON_QUESTION | wxCENTRE, this) !=
         wxYES)
         return;
-    for (const std::string& sGuid : guids) {
-        if (sGuid.empty())
-            continue;
-        CTcpDataTreeItem oRow;
-        oRow.SetName("Row");
-        oRow.SetAttr("table", "vh_row");
-        oRow.SetAttr("guid", sGuid);
-        MarkRowDeleted(oRow, false);
+    // One transaction for all of them: a thousand rows go at once, and a failure leaves
+    // every one of them where it was.
+    g_oDbh.Do("BEGIN;\n");
+    bool bDone = true;
+    try {
+        for (const std::string& sGuid : guids) {
+            if (sGuid.empty())
+                continue;
+            CTcpDataTreeItem oRow;
+            oRow.SetName("Row");
+            oRow.SetAttr("table", "vh_row");
+            oRow.SetAttr("guid", sGuid);
+            if (!MarkRowDeleted(oRow, true)) {
+                bDone = false;
+                break;
+            }
+        }
+        g_oDbh.Do(bDone ? "COMMIT;\n" : "ROLLBACK;\n");
+    } catch (...) {
+        try {
+            g_oDbh.Do("ROLLBACK;\n");
+        } catch (const std::exception&) {
+        }
+        throw;
     }
     m_pModel->LoadDataFromDb();
     const unsigned nCount = m_pModel->GetCount();

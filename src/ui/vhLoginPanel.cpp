@@ -97,7 +97,7 @@ void CvhLoginPanel::LoadSafes(const std::string& sDbguid)
         // The open safe's item lives in this list; keep it alive across the reload.
         CTcpDataTreeItem* pCurrent = g_pGlobals->m_pCurSafeInfo;
         std::string sCurrentName;
-        if (pCurrent && m_oSafes.IsAncestor(pCurrent)) {
+        if (pCurrent && pCurrent->IsAncestor(&m_oSafes)) {
             sCurrentName = pCurrent->GetName();
             m_oKeptInfo.CopyFrom(pCurrent);
             g_pGlobals->m_pCurSafeInfo = &m_oKeptInfo;
@@ -109,10 +109,8 @@ void CvhLoginPanel::LoadSafes(const std::string& sDbguid)
         g_f_LoadSafeList(&m_oSafes, sSelect, &nSelect, &skipped);
         for (CTcpDataTreeItem* p = m_oSafes.GetFirstChild(); p; p = p->GetNext()) {
             m_pChoice->Append(wxString::FromUTF8(g_f_SafeTitle(*p)), p);
-            if (!sCurrentName.empty() && sCurrentName == p->GetName()) {
-                p->CopyFrom(&m_oKeptInfo);
+            if (!sCurrentName.empty() && sCurrentName == p->GetName())
                 g_pGlobals->m_pCurSafeInfo = p;
-            }
         }
         // A file that is not a safe's info file does not keep the others from the list.
         for (const std::string& s : skipped)

@@ -1,66 +1,81 @@
 #include "ui/vhPanelRowContent.h"
 
+#include <wx/aui/tabart.h>
 #include <wx/sizer.h>
 
 #include "store/vhGlobals.h"
+#include "ui/vhDropTargetTabs.h"
+#include "ui/vhHtmlContent.h"
+#include "ui/vhHtmlHistory.h"
+#include "ui/vhPageEvents.h"
 
 using Strata::CTcpDataTreeItem;
-
-namespace {
-wxString Escaped(const std::string& s)
-{
-    wxString t = wxString::FromUTF8(s);
-    t.Replace("&", "&amp;");
-    t.Replace("<", "&lt;");
-    t.Replace(">", "&gt;");
-    t.Replace("\n", "<br>");
-    return t;
-}
-
-// A plain page of the record's fields until the record pages proper take this place.
-wxString PlainPage(const CTcpDataTreeItem& oRecord)
-{
-    const CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
-    if (!pRow)
-        return "<html><body></body></html>";
-    wxString s = "<html><body><h3>" + Escaped(pRow->GetChildText("row_header")) + "</h3>";
-    s += "<p><font color=\"#808080\">" +
-         Escaped(g_f_TextUtf8("lbl-" + pRow->GetChildText("row_type_name"))) + "</font></p>";
-    s += "<table cellspacing=\"2\" cellpadding=\"2\">";
-    if (const CTcpDataTreeItem* pFields = pRow->FindChild("row_data_tree")) {
-        for (const CTcpDataTreeItem* p = pFields->GetFirstChild(); p; p = p->GetNext()) {
-            const std::string sName = p->GetName();
-            if (p->IsBinary() || p->GetFirstChild() || sName == "row_header")
-                continue;
-            const std::string sValue = p->GetText();
-            if (sValue.empty())
-                continue;
-            s += "<tr><td valign=\"top\"><font color=\"#606060\">" +
-                 Escaped(g_f_TextUtf8("lbl-" + sName)) + "</font></td><td>" + Escaped(sValue) +
-                 "</td></tr>";
-        }
-    }
-    return s + "</table></body></html>";
-}
-}  // namespace
 
 CvhPanelRowContent::CvhPanelRowContent(wxWindow* pParent, const wxString& sName)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, sName)
 {
     m_oRecord.SetName("Record");
-    m_pHtml = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxHW_SCROLLBAR_AUTO);
+    m_pBook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS);
+    m_pBook->SetArtProvider(new wxAuiSimpleTabArt);
+    m_pContent = new CvhHtmlContent(m_pBook);
+    m_pAttach = new wxPanel(m_pBook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL, "PanelAttach");
+    m_pHistory = new CvhHtmlHistory(m_pBook);
+    m_pBook->AddPage(m_pContent, wxEmptyString, true);
+    m_pBook->AddPage(m_pAttach, wxEmptyString);
+    m_pBook->AddPage(m_pHistory, wxEmptyString);
+
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
-    pSizer->Add(m_pHtml, 1, wxEXPAND);
+    pSizer->Add(m_pBook, 1, wxEXPAND);
     SetSizer(pSizer);
-    m_pHtml->SetPage(PlainPage(m_oRecord));
+
+    for (wxWindow* pPage : {static_cast<wxWindow*>(m_pContent), static_cast<wxWindow*>(m_pHistory)}) {
+        pPage->Bind(wxEVT_LEFT_DCLICK, &CvhPanelRowContent::OnDoubleClick, this);
+        // Records dragged from a list onto a page open in tabs of their own.
+        pPage->SetDropTarget(new CvhDropTargetTabs(this));
+    }
+    m_pHistory->Bind(vhEVT_HISTORY_CLEARED, &CvhPanelRowContent::OnHistoryCleared, this);
+    Load(&m_oRecord);
 }
 
 void CvhPanelRowContent::ShowRecord(const CTcpDataTreeItem& oRecord)
 {
-    if (&oRecord != &m_oRecord)
-        m_oRecord.CopyFrom(&oRecord);
-    m_pHtml->SetPage(PlainPage(m_oRecord));
+    Load(&oRecord);
+}
+
+void CvhPanelRowContent::Load(const CTcpDataTreeItem* pRecord)
+{
+    if (!pRecord)
+        return;
+    if (pRecord != &m_oRecord) {
+        m_oRecord.CopyFrom(pRecord);
+        m_oRecord.SetName("Record");
+    }
+    Rerender();
+}
+
+void CvhPanelRowContent::Rerender()
+{
+    m_pContent->ShowRecord(&m_oRecord);
+    // The attachments page lists them once attachments exist; until then it holds none.
+    m_nAttachCount = 0;
+    m_nHistoryCount = m_pHistory->ShowHistory(GetGuid());
+    NamePages();
+}
+
+void CvhPanelRowContent::NamePages()
+{
+    const CTcpDataTreeItem* pRow = m_oRecord.FindChild("Row");
+    const std::string sType = pRow ? pRow->GetChildText("row_type_name") : std::string();
+    if (sType.empty()) {
+        for (size_t i = 0; i < m_pBook->GetPageCount(); ++i)
+            m_pBook->SetPageText(i, "    ");
+        return;
+    }
+    m_pBook->SetPageText(0, g_f_Text(wxString::FromUTF8("lbl-" + sType)));
+    m_pBook->SetPageText(1, g_f_Text("lbl-Attach") + wxString::Format(" - %d", m_nAttachCount));
+    m_pBook->SetPageText(2, g_f_Text("lbl-History") + wxString::Format(" - %d", m_nHistoryCount));
 }
 
 std::string CvhPanelRowContent::GetGuid() const
@@ -73,4 +88,28 @@ std::string CvhPanelRowContent::GetHeader() const
 {
     const CTcpDataTreeItem* pRow = m_oRecord.FindChild("Row");
     return pRow ? pRow->GetChildText("row_header") : std::string();
+}
+
+wxWindow* CvhPanelRowContent::GetInner() const
+{
+    return m_pContent;
+}
+
+void CvhPanelRowContent::OnDoubleClick(wxMouseEvent& event)
+{
+    event.Skip();  // the page still selects the word
+    const std::string sGuid = GetGuid();
+    if (sGuid.empty())
+        return;
+    wxCommandEvent evt(vhEVT_ROW_EDIT, GetId());
+    evt.SetEventObject(this);
+    evt.SetString(wxString::FromUTF8(sGuid));
+    GetEventHandler()->ProcessEvent(evt);
+}
+
+void CvhPanelRowContent::OnHistoryCleared(wxCommandEvent& event)
+{
+    m_nHistoryCount = m_pHistory->GetCount();
+    NamePages();
+    event.Skip();
 }

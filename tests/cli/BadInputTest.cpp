@@ -29,25 +29,35 @@ TEST_F(BadInput, IsRefusedWithOneLineAndChangesNothing)
         {{"add", "Home", "Note", "--header", "x"}, "wrong\n", "Incorrect password."},
         {{"add", "Home", "Note", "--header", "x"}, "   \n", "Enter the password"},
         {{"add", "Home", "Note", "--header", "x"}, "", "standard input ended before the password"},
-        {{"add", "Home", "Contact", "--field", "LastName=Lee"}, "",
+        {{"add", "Home", "Contact", "--field", "LastName=Lee"},
+         "",
          "Please fill in the field 'First name'."},
         {{"add", "Home", "Note", "--header", " \t "}, "", "Please fill in the field 'Title'."},
         {{"edit", "Home", "GUID", "--header", ""}, "", "Please fill in the field 'Title'."},
-        {{"add", "Home", "Recipe"}, "", "Unknown Row Type Recipe (types: Note, Contact, Url, Ccard)"},
-        {{"add", "Home", "Note", "--header", "x", "--field", "note"}, "",
+        {{"add", "Home", "Recipe"},
+         "",
+         "Unknown Row Type Recipe (types: Note, Contact, Url, Ccard)"},
+        {{"add", "Home", "Note", "--header", "x", "--field", "note"},
+         "",
          "malformed --field 'note': expected NAME=VALUE"},
-        {{"add", "Home", "Note", "--header", "x", "--field", "=x"}, "",
+        {{"add", "Home", "Note", "--header", "x", "--field", "=x"},
+         "",
          "malformed --field '=x': expected NAME=VALUE"},
-        {{"add", "Home", "Note", "--header", "x", "--field", "color=red"}, "",
+        {{"add", "Home", "Note", "--header", "x", "--field", "color=red"},
+         "",
          "a Note has no field 'color' (fields: note)"},
-        {{"add", "Home", "Ccard", "--header", "x", "--field", "CardNum=1234"}, "",
+        {{"add", "Home", "Ccard", "--header", "x", "--field", "CardNum=1234"},
+         "",
          "field 'CardNum' takes the form ####-####-####-#### (# a digit), not '1234'"},
         {{"add", "Home", "Contact", "--field", "FirstName=A", "--field", "birthday=1970-02-30"},
-         "", "field 'birthday' takes a date such as 1970-05-17, not '1970-02-30'"},
-        {{"add", "Home", "Note", "--header", "x", "--category", "0-deleted"}, "",
+         "",
+         "field 'birthday' takes a date such as 1970-05-17, not '1970-02-30'"},
+        {{"add", "Home", "Note", "--header", "x", "--category", "0-deleted"},
+         "",
          "unknown category '0-deleted' (see: varnholt-cli categories)"},
         {{"edit", "Home", "1.2.3", "--header", "x"}, "", "unknown record '1.2.3'"},
-        {{"edit", "Home", "GUID", "--uncategory", "Notes"}, "",
+        {{"edit", "Home", "GUID", "--uncategory", "Notes"},
+         "",
          "the record is not filed under category 'Notes'"},
         {{"delete", "Home", "GUID", "1.2.3"}, "", "unknown record '1.2.3'"},
         {{"list", "Home", "--search", "\"open"}, "", "malformed MATCH expression: [\"open*]"},
@@ -57,10 +67,10 @@ TEST_F(BadInput, IsRefusedWithOneLineAndChangesNothing)
         for (std::string& a : c.vArgs)
             if (a == "GUID")
                 a = m_sGuid;
-        const std::string sStdin = c.sStdin.empty() && c.sMessage.find("standard input") ==
-                                                           std::string::npos
-                                       ? std::string(kPassword) + "\n"
-                                       : c.sStdin;
+        const std::string sStdin =
+            c.sStdin.empty() && c.sMessage.find("standard input") == std::string::npos
+                ? std::string(kPassword) + "\n"
+                : c.sStdin;
         const CliResult r = Run(c.vArgs, sStdin);
         EXPECT_EQ(r.nExit, 1) << c.sMessage << "\n" << r;
         EXPECT_EQ(r.sErr, "varnholt-cli: " + c.sMessage + "\n");

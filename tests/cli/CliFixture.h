@@ -52,8 +52,7 @@ protected:
 
     void SetUp() override
     {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "vh-cli-XXXXXX").string();
+        std::string templ = (std::filesystem::temp_directory_path() / "vh-cli-XXXXXX").string();
         ASSERT_NE(mkdtemp(&templ[0]), nullptr);
         m_dir = templ;
         m_home = m_dir / "home";

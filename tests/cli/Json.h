@@ -160,44 +160,44 @@ private:
                 Fail("bad escape");
             const char e = t[i++];
             switch (e) {
-            case '"':
-            case '\\':
-            case '/':
-                out += e;
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'u': {
-                unsigned long cp = Hex4(t, i);
-                if (cp >= 0xD800 && cp <= 0xDBFF) {
-                    if (t.compare(i, 2, "\\u") != 0)
+                case '"':
+                case '\\':
+                case '/':
+                    out += e;
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'u': {
+                    unsigned long cp = Hex4(t, i);
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (t.compare(i, 2, "\\u") != 0)
+                            Fail("lone surrogate");
+                        i += 2;
+                        const unsigned long lo = Hex4(t, i);
+                        if (lo < 0xDC00 || lo > 0xDFFF)
+                            Fail("lone surrogate");
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         Fail("lone surrogate");
-                    i += 2;
-                    const unsigned long lo = Hex4(t, i);
-                    if (lo < 0xDC00 || lo > 0xDFFF)
-                        Fail("lone surrogate");
-                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                    Fail("lone surrogate");
+                    }
+                    PutUtf8(out, cp);
+                    break;
                 }
-                PutUtf8(out, cp);
-                break;
-            }
-            default:
-                Fail("bad escape");
+                default:
+                    Fail("bad escape");
             }
         }
     }

@@ -38,15 +38,27 @@ TEST_F(RecordCommands, AddSavesEachTypeAsTheEditorDoes)
         std::string sEmptyField;     // a field of the type that was not given
     } cases[] = {
         {{"Note", "--header", "  Shopping \n", "--field", "note=\n milk\t"},
-         "Shopping", "note", "milk", "note"},
+         "Shopping",
+         "note",
+         "milk",
+         "note"},
         {{"Contact", "--field", "FirstName=Ann", "--field", "LastName=Lee", "--field",
           "birthday=17.05.1970"},
-         "Ann  Lee", "birthday", "1970-05-17", "AddressPostOfficeBoxWork"},
+         "Ann  Lee",
+         "birthday",
+         "1970-05-17",
+         "AddressPostOfficeBoxWork"},
         {{"Url", "--header", "Server ", "--field", "protocol=ssh", "--field", "host=example.org"},
-         "Server ", "host", "example.org", "passwd"},
+         "Server ",
+         "host",
+         "example.org",
+         "passwd"},
         {{"Ccard", "--header", "Visa", "--field", "CardNum=1234567812345678", "--field",
           "Valid=12/2030"},
-         "Visa", "CardNum", "1234-5678-1234-5678", "PinCod"},
+         "Visa",
+         "CardNum",
+         "1234-5678-1234-5678",
+         "PinCod"},
     };
     for (const Case& c : cases) {
         const std::string sGuid = AddRecord("Home", c.vArgs);
@@ -76,14 +88,14 @@ TEST_F(RecordCommands, ListSearchesByTextAndCategory)
     EXPECT_EQ(Headers({"list", "Home", "--category", "Contacts"}), V{});
     EXPECT_EQ(Headers({"list", "Home", "--category", "Contacts", "--subcategories"}),
               V{"Ann  Smith"});
-    EXPECT_EQ(Headers({"list", "Home", "--category", "Notes", "--subcategories", "--search",
-                       "smi"}),
-              V{"Smithy recipes"});
+    EXPECT_EQ(
+        Headers({"list", "Home", "--category", "Notes", "--subcategories", "--search", "smi"}),
+        V{"Smithy recipes"});
     EXPECT_EQ(Headers({"list", "Home", "--sort", "header", "--asc"}),
               (V{"Ann  Smith", "Bank login", "Smithy recipes"}));
-    EXPECT_EQ(Headers({"list", "Home", "--sort", "header", "--desc", "--limit", "1",
-                       "--offset", "1"}),
-              V{"Bank login"});
+    EXPECT_EQ(
+        Headers({"list", "Home", "--sort", "header", "--desc", "--limit", "1", "--offset", "1"}),
+        V{"Bank login"});
     // The search text is a parameter of the query, never part of the statement.
     EXPECT_EQ(Headers({"list", "Home", "--search", "O'Brien"}), V{});
 
@@ -96,20 +108,18 @@ TEST_F(RecordCommands, ListSearchesByTextAndCategory)
 
 TEST_F(RecordCommands, EditChangesTheRecordWithAHistoryEntryThatRestores)
 {
-    const std::string sGuid =
-        AddRecord("Home", {"Contact", "--field", "FirstName=Ann", "--field", "LastName=Lee",
-                           "--category", "Contacts-work"});
+    const std::string sGuid = AddRecord("Home", {"Contact", "--field", "FirstName=Ann", "--field",
+                                                 "LastName=Lee", "--category", "Contacts-work"});
     EXPECT_TRUE(HistoryOf(sGuid).empty());
 
-    const CliResult r = RunWithPassword({"edit", "Home", sGuid, "--field", "LastName=Smith",
-                                         "--category", "Contacts-home", "--uncategory",
-                                         "Contacts-work"});
+    const CliResult r =
+        RunWithPassword({"edit", "Home", sGuid, "--field", "LastName=Smith", "--category",
+                         "Contacts-home", "--uncategory", "Contacts-work"});
     ASSERT_EQ(r.nExit, 0) << r;
     Json rec = Show("Home", sGuid);
     EXPECT_EQ(rec["row_header"].s, "Ann  Smith");
     EXPECT_EQ(rec["categories"].Strings(), std::vector<std::string>{"Contacts-home"});
-    EXPECT_EQ(Headers({"list", "Home", "--category", "Contacts-work"}),
-              std::vector<std::string>{});
+    EXPECT_EQ(Headers({"list", "Home", "--category", "Contacts-work"}), std::vector<std::string>{});
 
     std::vector<Json> history = HistoryOf(sGuid);
     ASSERT_EQ(history.size(), 1u);
@@ -122,8 +132,7 @@ TEST_F(RecordCommands, EditChangesTheRecordWithAHistoryEntryThatRestores)
     ASSERT_EQ(RunWithPassword({"edit", "Home", sGuid, "--field", "LastName=Smith"}).nExit, 0);
     EXPECT_EQ(HistoryOf(sGuid).size(), 1u);
 
-    const CliResult restore =
-        RunWithPassword({"restore-history", "Home", history[0]["guid"].s});
+    const CliResult restore = RunWithPassword({"restore-history", "Home", history[0]["guid"].s});
     ASSERT_EQ(restore.nExit, 0) << restore;
     rec = Show("Home", sGuid);
     EXPECT_EQ(rec["row_header"].s, "Ann  Lee");
@@ -180,7 +189,8 @@ TEST_F(RecordCommands, CategoryChangesAreStoredWithTheirHistory)
     ASSERT_FALSE(cats.empty());
     EXPECT_EQ(cats[0]["key"].s, "0");
     EXPECT_EQ(cats[0]["depth"].n, 0);
-    auto at = std::find_if(cats.begin(), cats.end(), [&](const Json& j) { return j["key"].s == sKey; });
+    auto at =
+        std::find_if(cats.begin(), cats.end(), [&](const Json& j) { return j["key"].s == sKey; });
     ASSERT_NE(at, cats.end());
     EXPECT_EQ((*at)["title"].s, "Trips");
     EXPECT_EQ((*at)["depth"].n, 2);
@@ -197,11 +207,11 @@ TEST_F(RecordCommands, CategoryChangesAreStoredWithTheirHistory)
     // Its records stay.
     EXPECT_EQ(Headers({"list", "Home", "--search", "rome"}), std::vector<std::string>{"Rome"});
 
-    for (const auto& bad : std::vector<std::vector<std::string>>{
-             {"category", "Home", "rename", "0", "X"},
-             {"category", "Home", "delete", "0-deleted"},
-             {"category", "Home", "add", "Notes", "   "},
-             {"category", "Home", "add", "nope", "X"}}) {
+    for (const auto& bad :
+         std::vector<std::vector<std::string>>{{"category", "Home", "rename", "0", "X"},
+                                               {"category", "Home", "delete", "0-deleted"},
+                                               {"category", "Home", "add", "Notes", "   "},
+                                               {"category", "Home", "add", "nope", "X"}}) {
         r = RunWithPassword(bad);
         EXPECT_EQ(r.nExit, 1) << bad[2] << " " << bad[3] << "\n" << r;
     }
@@ -210,9 +220,10 @@ TEST_F(RecordCommands, CategoryChangesAreStoredWithTheirHistory)
 
 TEST_F(RecordCommands, OutputIsValidJsonWhateverTheRecordHolds)
 {
-    const std::string sHeader = "Quote \" back\\slash \x01 tab\t\xD0\x9F\xD1\x80\xD0\xB8 \xE2\x82\xAC";
-    const std::string sGuid = AddRecord(
-        "Home", {"Url", "--header", sHeader, "--field", "login=bad \xFF\xC0\x80 bytes\xED\xA0\x80"});
+    const std::string sHeader =
+        "Quote \" back\\slash \x01 tab\t\xD0\x9F\xD1\x80\xD0\xB8 \xE2\x82\xAC";
+    const std::string sGuid = AddRecord("Home", {"Url", "--header", sHeader, "--field",
+                                                 "login=bad \xFF\xC0\x80 bytes\xED\xA0\x80"});
     const Json rec = Show("Home", sGuid);  // the strict reader refuses anything invalid
     EXPECT_EQ(rec["row_header"].s, sHeader);
     EXPECT_EQ(rec["fields"]["login"].s,

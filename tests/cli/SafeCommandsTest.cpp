@@ -60,8 +60,8 @@ TEST_F(SafeCommands, CreateRegistersTheSafeAsTheWizardDoes)
     ASSERT_EQ(cats.nExit, 0) << cats;
     bool bWork = false;
     for (const Json& c : cats.Lines())
-        bWork = bWork || (c["key"].s == "Contacts-work" && c["title"].s == "Work" &&
-                          c["depth"].n == 2);
+        bWork =
+            bWork || (c["key"].s == "Contacts-work" && c["title"].s == "Work" && c["depth"].n == 2);
     EXPECT_TRUE(bWork) << "default categories:\n" << cats.sOut;
 }
 
@@ -171,8 +171,7 @@ TEST_F(SafeCommands, DumpReadsInfoFilesWithTheSafeInfoKeyOnly)
     EXPECT_EQ(Run({"dump", sInfo, "--key", "00112233445566778899AABB"}).nExit, 1);
     const CliResult notTree = Run({"dump", VH_TEMPLATE_SAFE});
     EXPECT_EQ(notTree.nExit, 1);
-    EXPECT_NE(notTree.sErr.find("neither an item file nor a tree-data document"),
-              std::string::npos)
+    EXPECT_NE(notTree.sErr.find("neither an item file nor a tree-data document"), std::string::npos)
         << notTree;
 }
 

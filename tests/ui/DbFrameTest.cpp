@@ -95,6 +95,12 @@ TEST_F(DbFrameTest, ModelHoldsPagesOfAHundredRowsStartingWhereTheListAsks)
     EXPECT_NE(pModel->FindRow(149), nullptr);
     EXPECT_EQ(pModel->FindRow(150), nullptr);
 
+    // Many rows at once (a deletion of a selection) leave the held page alone.
+    std::vector<std::string> headers;
+    ASSERT_TRUE(pModel->GetColumnOfRows({0, 60, 180, 249}, "row_header", &headers));
+    EXPECT_EQ(headers, (std::vector<std::string>{"Note 249", "Note 189", "Note 069", "Note 000"}));
+    EXPECT_EQ(pModel->GetPageStart(), 50u);
+
     // What a row shows: the type's icon, the stored UTC time in local form, the colours.
     EXPECT_EQ(Cell(50, 0), "wxBitmap");
     wxDateTime dt;

@@ -51,6 +51,12 @@ protected:
             n += c.sKind == "message";
         return n;
     }
+    std::unique_ptr<Strata::CTcpDataTreeItem> Info(const std::string& id)
+    {
+        auto p = std::make_unique<Strata::CTcpDataTreeItem>();
+        g_f_LoadSafeInfo(wxString::FromUTF8((m_dir / "safes" / (id + ".dat")).string()), p.get());
+        return p;
+    }
     std::string Title(const std::string& id, const std::string& sName)
     {
         return "Varnholt - " + sName + " [Ann] - [" + (m_dir / "safes" / (id + ".dat")).string() +
@@ -197,6 +203,21 @@ TEST_F(LoginPanelTest, ThreeFailuresInARowOfferTheHintAndAnotherSafeStartsTheCou
     EXPECT_EQ(s_request.GetChildText("email"), "ann@example.com");
     EXPECT_EQ(s_request.GetChildText("PasswdHint"), "the hint");
     EXPECT_EQ(vhLastTip(), vhTextWith("lbl-Sended-passwd-hint", "ann@example.com"));
+}
+
+TEST_F(LoginPanelTest, ReloadingTheListWhileASafeIsOpenKeepsItsItemAlive)
+{
+    const std::string a = MakeSafe("Home", {});
+    MakeSafe("Work", {});
+    StartFrame();
+    Open(a);
+    // The profile dialog's save ends so: the list is read again from the info files.
+    m_pFrame->LoadSafes(wxString(a));
+    Strata::CTcpDataTreeItem* pCurrent = g_pGlobals->m_pCurSafeInfo;
+    ASSERT_EQ(pCurrent, Login()->GetSelectedSafe());
+    EXPECT_EQ(pCurrent->GetChildText("dbguid"), a);
+    ChangePassword("new-pw", "a new hint");
+    EXPECT_EQ(Info(a)->GetChildText("PasswdHint"), "a new hint");
 }
 
 TEST_F(LoginPanelTest, SafeShownByAnotherInstanceIsRaisedThereAndNotOpenedHere)

@@ -144,6 +144,38 @@ std::string CzelDataModel::GetRowText(unsigned nRow, const std::string& sColumn)
     return pRow ? pRow->GetChildText(sColumn) : std::string();
 }
 
+bool CzelDataModel::GetColumnOfRows(const std::vector<unsigned>& rows, const std::string& sColumn,
+                                    std::vector<std::string>* pValues) const
+{
+    // Large enough that selecting everything costs a few statements, small enough that the
+    // rows read at once stay a few megabytes.
+    constexpr unsigned kChunk = 10000;
+    pValues->clear();
+    CTcpDataTreeItem oChunk;
+    unsigned nChunkStart = 0, nChunkEnd = 0;  // rows [start, end) of oChunk
+    std::vector<const CTcpDataTreeItem*> chunkRows;
+    for (unsigned nRow : rows) {
+        if (const CTcpDataTreeItem* pHeld = FindRow(nRow)) {
+            pValues->push_back(pHeld->GetChildText(sColumn));
+            continue;
+        }
+        if (nRow < nChunkStart || nRow >= nChunkEnd) {
+            int64_t nCount = 0;
+            if (!LoadListPage(m_oSearch, nRow, static_cast<int>(kChunk), &oChunk, &nCount,
+                              "CzelDataModel::LoadDataFromDb"))
+                return false;
+            chunkRows.clear();
+            for (const CTcpDataTreeItem* p = oChunk.GetFirstChild(); p; p = p->GetNext())
+                chunkRows.push_back(p);
+            nChunkStart = nRow;
+            nChunkEnd = nRow + static_cast<unsigned>(chunkRows.size());
+        }
+        pValues->push_back(nRow < nChunkEnd ? chunkRows[nRow - nChunkStart]->GetChildText(sColumn)
+                                            : std::string());
+    }
+    return true;
+}
+
 int CzelDataModel::FindRowIndex(const std::string& sColumn, const std::string& sValue) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i)

@@ -43,6 +43,10 @@ public:
     const Strata::CTcpDataTreeItem* LoadRow(unsigned nRow);
     // A column of a held row; empty when the row is not held.
     std::string GetRowText(unsigned nRow, const std::string& sColumn) const;
+    // A column of many rows (sorted ascending), read a few large pages at a time and
+    // without touching the held page; false on a database error (shown).
+    bool GetColumnOfRows(const std::vector<unsigned>& rows, const std::string& sColumn,
+                         std::vector<std::string>* pValues) const;
     // The index of the held row with that column value, or -1.
     int FindRowIndex(const std::string& sColumn, const std::string& sValue) const;
     // Pages loaded so far (for tests and measurements).
