@@ -8,6 +8,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <unicode/uchar.h>
+
 #include <stdexcept>
 
 #include "store/vhBackup.h"
@@ -44,6 +46,16 @@ CTcpDataTreeItem* FindIn(CTcpDataTreeItem* pFirst, const std::string& sKey)
             return pFound;
     }
     return nullptr;
+}
+
+// Lower case in every script, whatever the locale of the process.
+wxString LowerCase(const wxString& s)
+{
+    wxString sOut;
+    sOut.reserve(s.length());
+    for (const wxUniChar c : s)
+        sOut += wxUniChar(static_cast<wxUint32>(u_tolower(static_cast<UChar32>(c.GetValue()))));
+    return sOut;
 }
 
 // The category of the key in the user's tree; the root for "0"; null elsewhere.
@@ -137,7 +149,7 @@ bool CqpPanelTreeCategory::IsUserCategory(const std::string& sKey) const
 bool CqpPanelTreeCategory::Shows(const CTcpDataTreeItem* pCategory, const wxString& sSearch) const
 {
     // A word of the title that starts with the search text.
-    const wxString sTitle = wxString::FromUTF8(pCategory->GetText()).Lower();
+    const wxString sTitle = LowerCase(wxString::FromUTF8(pCategory->GetText()));
     for (size_t nPos = sTitle.find(sSearch); nPos != wxString::npos;
          nPos = sTitle.find(sSearch, nPos + 1)) {
         if (nPos == 0 || sTitle[nPos - 1] == ' ')
@@ -195,7 +207,7 @@ void CqpPanelTreeCategory::Reload()
     }
     const wxTreeItemId root = m_pTree->AddCategoryItem(
         wxTreeItemId(), g_f_Text("lbl-all-categorys"), pUser, g_szCategoryRootKey);
-    const wxString sSearch = m_pSearch->GetValue().Lower();
+    const wxString sSearch = LowerCase(m_pSearch->GetValue());
     if (pUser)
         Fill(root, pUser->GetFirstChild(), sSearch, false);
     if (sSearch.empty()) {

@@ -16,15 +16,20 @@
 #include "store/vhRowStore.h"
 #include "store/vhSearch.h"
 #include "ui/VarnholtFrame.h"
+#include "ui/qpPanelTreeCategory.h"
 #include "ui/vhDlgChangePass.h"
+#include "ui/vhDlgHistoryAllRows.h"
+#include "ui/vhDropTargetTabs.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "ui/vhModal.h"
 #include "ui/vhPanelBtn.h"
 #include "ui/vhPanelContent.h"
+#include "ui/vhPageEvents.h"
 #include "ui/vhPanelRowContent.h"
 #include "ui/vhTip.h"
+#include "ui/vhTreeDataObject.h"
 #include "wxExt/src/wxExtResources.h"
 #include "zel-lib/src/zelDataModel.h"
 #include "zel-lib/src/zelPersistentDataView.h"
@@ -68,9 +73,8 @@ CvhDbFrame::CvhDbFrame(wxWindow* pParent)
     m_pSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                        wxSP_LIVE_UPDATE | wxSP_3DSASH, "SplitterV");
     m_pSplitter->SetMinimumPaneSize(100);
-    // The category tree takes this place once it exists.
-    m_pCategoryPanel = new wxPanel(m_pSplitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                   wxTAB_TRAVERSAL, "CategoryPanel");
+    m_pTreeCategory = new CqpPanelTreeCategory(m_pSplitter);
+    m_pCategoryPanel = m_pTreeCategory;
     m_pContent = new CvhPanelContent(
         m_pSplitter, m_sDbguid,
         [this](const std::string& sGuid, CTcpDataTreeItem& oRecord) {
@@ -121,6 +125,8 @@ CvhDbFrame::CvhDbFrame(wxWindow* pParent)
     Bind(wxEVT_UPDATE_UI, &CvhDbFrame::OnUpdatePaste, this, ID_vhPASTE);
     Bind(wxEVT_TIMER, &CvhDbFrame::OnSafeTimer, this, m_oTimer.GetId());
     Bind(vhEVT_LANGUAGE_CHANGED, &CvhDbFrame::OnLanguageChanged, this);
+
+    ConnectPages();
 
     m_bReady = true;
     Search();
@@ -437,8 +443,10 @@ void CvhDbFrame::OnFind()
         return;
     m_bBusy = true;
     // A search runs over all categories.
-    if (m_sSelectedKey != "0")
+    if (m_sSelectedKey != "0") {
         m_sSelectedKey = "0";
+        m_pTreeCategory->SelectKeyQuietly("0");
+    }
     Search();
     m_bBusy = false;
 }
@@ -455,6 +463,7 @@ void CvhDbFrame::OnCategoryChanged()
 
 void CvhDbFrame::OnSubCategory(wxCommandEvent& WXUNUSED(event))
 {
+    m_pTreeCategory->SetShowSubCategory(m_pContent->m_pPanelBtn->m_pSubCategory->GetValue());
     Search();
 }
 
@@ -550,6 +559,10 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         break;
     case ID_vhSHOW_BIRTHDAY:
         ShowBirthdayReminders(true);
+        break;
+    case ID_vhHISTORY:
+        if (CvhDlgHistoryAllRows::Run(this))
+            RefreshAfterStore();
         break;
     default:
         // Copy, paste, row files, e-mail, history and the synchronisations arrive with
@@ -748,5 +761,73 @@ void CvhDbFrame::OnLanguageChanged(wxCommandEvent& event)
     Relabel();
     m_pContent->m_pPanelBtn->Relabel();
     m_pContent->m_pPanelBtn->Layout();
+    m_pTreeCategory->Relabel();
+    m_pContent->ReloadTabs();
     event.Skip();
+}
+
+// --- the category tree and the record pages --------------------------------------------
+
+void CvhDbFrame::ConnectPages()
+{
+    m_pTreeCategory->SetShowSubCategory(m_pContent->m_pPanelBtn->m_pSubCategory->GetValue());
+    m_sSelectedKey = m_pTreeCategory->GetSelectedKey();
+    Bind(
+        wxEVT_TREE_SEL_CHANGED,
+        [this](wxTreeEvent& WXUNUSED(event)) {
+            m_sSelectedKey = m_pTreeCategory->GetSelectedKey();
+            OnCategoryChanged();
+        },
+        ID_vhCATEGORY_CHANGED);
+    // A category link on a page.
+    Bind(vhEVT_CATEGORY_SELECT, [this](wxCommandEvent& event) {
+        m_pTreeCategory->SelectCategory(Utf8(event.GetString()));
+    });
+    // Pages show the paths of their categories.
+    Bind(vhEVT_CATEGORY_TREE_CHANGED,
+         [this](wxCommandEvent& WXUNUSED(event)) { m_pContent->ReloadTabs(); });
+    Bind(vhEVT_ROWS_CHANGED, [this](wxCommandEvent& WXUNUSED(event)) { RefreshAfterStore(); });
+    Bind(vhEVT_HISTORY_RESTORED, [this](wxCommandEvent& event) {
+        if (event.GetInt() == 1)
+            RefreshAfterStore();
+    });
+    Bind(vhEVT_ROW_EDIT, [this](wxCommandEvent& event) {
+        const CTcpDataTreeItem* pRow = m_oCurrent.FindChild("Row");
+        if (pRow && pRow->GetChildText("guid") == Utf8(event.GetString())) {
+            wxCommandEvent edit(wxEVT_MENU, ID_vhROW_EDIT);
+            OnCommand(edit);
+        }
+    });
+
+    // Selected records leave the list as a row container; dropped on the tab book they
+    // open in tabs of their own.
+    m_pList->EnableDragSource(CvhTreeDataObject::Format());
+    m_pList->Bind(wxEVT_DATAVIEW_ITEM_BEGIN_DRAG, [this](wxDataViewEvent& event) {
+        std::vector<unsigned> rows = GetSelectedRows();
+        if (rows.empty() && event.GetItem().IsOk())
+            rows.push_back(m_pModel->GetRow(event.GetItem()));
+        std::vector<std::string> guids;
+        for (unsigned nRow : rows) {
+            m_pModel->LoadRow(nRow);
+            guids.push_back(m_pModel->GetRowText(nRow, "guid"));
+        }
+        CTcpDataTreeItem oContainer;
+        CvhTreeDataObject::MakeRecordContainer(guids, oContainer);
+        if (!oContainer.FindChild("vh_row")->GetFirstChild()) {
+            event.Veto();
+            return;
+        }
+        event.SetDataObject(new CvhTreeDataObject(oContainer));
+    });
+    m_pContent->m_pNotebook->SetDropTarget(new CvhDropTargetTabs(m_pContent->m_pNotebook));
+}
+
+void CvhDbFrame::RefreshAfterStore()
+{
+    const CTcpDataTreeItem* pRow = m_oCurrent.FindChild("Row");
+    const std::string sGuid = pRow ? pRow->GetChildText("guid") : std::string();
+    m_pContent->ReloadTabs();
+    Search();
+    if (!sGuid.empty())
+        SelectByGuid(sGuid);
 }

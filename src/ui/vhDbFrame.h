@@ -14,6 +14,7 @@
 
 class CzelDataModel;
 class CvhPanelContent;
+class CqpPanelTreeCategory;
 
 class CvhDbFrame : public wxPanel {
 public:
@@ -59,6 +60,7 @@ public:
 
     wxSplitterWindow* m_pSplitter = nullptr;
     wxPanel* m_pCategoryPanel = nullptr;
+    CqpPanelTreeCategory* m_pTreeCategory = nullptr;  // the same panel
     CvhPanelContent* m_pContent = nullptr;
     wxDataViewCtrl* m_pList = nullptr;
     wxTimer m_oTimer;
@@ -75,6 +77,10 @@ private:
     void NewRecord(const std::string& sType);
     void TakeSortFromList();
     void Relabel();
+    // The category tree, the record pages and dragging records: their events.
+    void ConnectPages();
+    // After records were stored from a view: the tabs, the list and its selection anew.
+    void RefreshAfterStore();
 
     void OnSelectionChanged(wxDataViewEvent& event);
     void OnItemActivated(wxDataViewEvent& event);

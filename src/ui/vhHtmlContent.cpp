@@ -10,6 +10,8 @@
 #include <wx/regex.h>
 #include <wx/settings.h>
 
+#include <unicode/uchar.h>
+
 #include <memory>
 
 #include "store/vhCategories.h"
@@ -176,9 +178,15 @@ std::string Hidden(const std::string& sSecret)
     return sSecret.empty() ? std::string() : std::string("******");
 }
 
+// Letters of every script count, whatever the locale of the process.
 bool IsAlnum(wxUniChar c)
 {
-    return wxIsalnum(static_cast<wxChar>(c.GetValue())) != 0;
+    return u_isalnum(static_cast<UChar32>(c.GetValue())) != 0;
+}
+
+UChar32 LowerChar(wxUniChar c)
+{
+    return u_tolower(static_cast<UChar32>(c.GetValue()));
 }
 
 }  // namespace
@@ -409,7 +417,7 @@ std::string CvhHtmlContent::LinkNote(const std::string& sEscapedNote)
 std::string CvhHtmlContent::MarkSearchWords(const std::string& sPage, const std::string& sSearchKey)
 {
     const wxString sIn = wxString::FromUTF8(sPage);
-    const wxString sKey = wxString::FromUTF8(sSearchKey).Lower();
+    const wxString sKey = wxString::FromUTF8(sSearchKey);
     const size_t nKey = sKey.length();
     const size_t nLen = sIn.length();
     wxString sOut;
@@ -439,9 +447,7 @@ std::string CvhHtmlContent::MarkSearchWords(const std::string& sPage, const std:
             for (size_t k = 0; k < nKey && bMatch; ++k) {
                 const wxUniChar ck = sIn[i + k];
                 // A mark never cuts a tag or an entity in two.
-                bMatch = ck != '<' && ck != '>' && ck != '&' &&
-                         wxTolower(static_cast<wxChar>(ck.GetValue())) ==
-                             static_cast<wxChar>(sKey[k].GetValue());
+                bMatch = ck != '<' && ck != '>' && ck != '&' && LowerChar(ck) == LowerChar(sKey[k]);
             }
             if (bMatch) {
                 sOut += kMarkOpen;
