@@ -52,8 +52,7 @@ public:
         m_WParser->SetFontItalic(nOldItalic);
         m_WParser->SetFontUnderlined(nOldUnderlined);
         m_WParser->SetFontFace(sOldFace);
-        m_WParser->GetContainer()->InsertCell(
-            new wxHtmlFontCell(m_WParser->CreateCurrentFont()));
+        m_WParser->GetContainer()->InsertCell(new wxHtmlFontCell(m_WParser->CreateCurrentFont()));
         if (oldColour != m_WParser->GetActualColor()) {
             m_WParser->SetActualColor(oldColour);
             m_WParser->GetContainer()->InsertCell(new wxHtmlColourCell(oldColour));
@@ -62,10 +61,10 @@ public:
             oldBack != m_WParser->GetActualBackgroundColor()) {
             m_WParser->SetActualBackgroundMode(nOldBackMode);
             m_WParser->SetActualBackgroundColor(oldBack);
-            m_WParser->GetContainer()->InsertCell(new wxHtmlColourCell(
-                oldBack, nOldBackMode == wxBRUSHSTYLE_TRANSPARENT
-                             ? wxHTML_CLR_TRANSPARENT_BACKGROUND
-                             : wxHTML_CLR_BACKGROUND));
+            m_WParser->GetContainer()->InsertCell(
+                new wxHtmlColourCell(oldBack, nOldBackMode == wxBRUSHSTYLE_TRANSPARENT
+                                                  ? wxHTML_CLR_TRANSPARENT_BACKGROUND
+                                                  : wxHTML_CLR_BACKGROUND));
         }
         return true;
     }
@@ -88,7 +87,10 @@ CqpHtml::CqpHtml(wxWindow* pParent, wxWindowID nId, const wxString& sName)
 bool CqpHtml::SetPage(const wxString& sSource)
 {
     m_sSource = sSource;
-    return wxHtmlWindow::SetPage(sSource);
+    const bool bSet = wxHtmlWindow::SetPage(sSource);
+    // Another record starts at its top, not where the last one was scrolled to.
+    Scroll(0, 0);
+    return bSet;
 }
 
 wxString CqpHtml::GetHtmlForSave() const
@@ -138,17 +140,17 @@ void CqpHtml::OnContextMenu(wxContextMenuEvent& WXUNUSED(event))
 void CqpHtml::OnMenu(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case ID_vhCOPY:
-        CopySelectionToClipboard();
-        break;
-    case ID_vhSAVE_IN_FILE:
-        OnSaveToFile();
-        break;
-    case ID_vhPRINT:
-        Print();
-        break;
-    default:
-        event.Skip();
+        case ID_vhCOPY:
+            CopySelectionToClipboard();
+            break;
+        case ID_vhSAVE_IN_FILE:
+            OnSaveToFile();
+            break;
+        case ID_vhPRINT:
+            Print();
+            break;
+        default:
+            event.Skip();
     }
 }
 
@@ -183,9 +185,9 @@ bool CqpHtml::OnSaveToFile()
     wxString sName = GetPageTitle();
     for (const wxUniChar c : wxFileName::GetForbiddenChars() + "/\\")
         sName.Replace(wxString(c), "_");
-    const wxString sPath = vhFileSelector("Save HTML file", wxEmptyString, sName,
-                                          "HTML file (*.html)|*.html",
-                                          wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
+    const wxString sPath =
+        vhFileSelector("Save HTML file", wxEmptyString, sName, "HTML file (*.html)|*.html",
+                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
     if (sPath.empty())
         return false;
     return SaveToFile(sPath);
@@ -202,7 +204,9 @@ bool CqpHtml::SaveToFile(const wxString& sPath) const
         wxLogError("Cannot open file '%s'.", sPath);
         return false;
     }
-    const wxScopedCharBuffer oUtf8 = GetHtmlForSave().utf8_str();
+    // The string outlives its converted bytes, which it may be the one to hold.
+    const wxString sHtml = GetHtmlForSave();
+    const wxScopedCharBuffer oUtf8 = sHtml.utf8_str();
     return oFile.Write(oUtf8.data(), oUtf8.length()) == oUtf8.length() && oFile.Close();
 }
 

@@ -7,8 +7,7 @@
 
 class CqpHtml : public wxHtmlWindow {
 public:
-    CqpHtml(wxWindow* pParent, wxWindowID nId = wxID_ANY,
-            const wxString& sName = "qpHtml");
+    CqpHtml(wxWindow* pParent, wxWindowID nId = wxID_ANY, const wxString& sName = "qpHtml");
 
     // Keeps the source, then shows it.
     bool SetPage(const wxString& sSource) override;
@@ -30,11 +29,12 @@ public:
     bool SaveToFile(const wxString& sPath) const;
     void Print();
     void CopySelectionToClipboard();
+    // A click on a link: followed once the click is over.
+    void OnLinkClicked(const wxHtmlLinkInfo& oLink) override;
 
 protected:
     // The context menu in the order the views share; subclasses append their items.
     virtual void FillContextMenu(wxMenu& oMenu);
-    void OnLinkClicked(const wxHtmlLinkInfo& oLink) override;
 
 private:
     void OnContextMenu(wxContextMenuEvent& event);

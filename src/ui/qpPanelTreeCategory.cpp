@@ -89,9 +89,13 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
                                  wxDefaultSize, 0, wxDefaultValidator, "SearchCategory");
     m_pSearch->ShowCancelButton(true);
     m_pTree = new CqpTreeCategory(this, nMode == kModeCheck);
-    m_pAdd = new wxButton(this, ID_vhCATEGORY_ADD, wxEmptyString);
-    m_pEdit = new wxButton(this, ID_vhCATEGORY_EDIT, wxEmptyString);
-    m_pDel = new wxButton(this, ID_vhCATEGORY_DEL, wxEmptyString);
+    // Narrow enough for the three of them to fit a narrow pane.
+    m_pAdd = new wxButton(this, ID_vhCATEGORY_ADD, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxBU_EXACTFIT);
+    m_pEdit = new wxButton(this, ID_vhCATEGORY_EDIT, wxEmptyString, wxDefaultPosition,
+                           wxDefaultSize, wxBU_EXACTFIT);
+    m_pDel = new wxButton(this, ID_vhCATEGORY_DEL, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxBU_EXACTFIT);
 
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
     for (wxButton* p : {m_pAdd, m_pEdit, m_pDel})
@@ -122,9 +126,8 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
         m_pTree->Bind(wxEVT_TREE_END_DRAG, &CqpPanelTreeCategory::OnEndDrag, this);
         m_pTree->SetDropTarget(new wxDropTargetCateg(this));
         wxConfigBase* pConf = wxConfigBase::Get(false);
-        m_sKeyToSelect =
-            pConf ? Utf8(pConf->Read(ConfPath() + "Selected", g_szCategoryRootKey))
-                  : std::string(g_szCategoryRootKey);
+        m_sKeyToSelect = pConf ? Utf8(pConf->Read(ConfPath() + "Selected", g_szCategoryRootKey))
+                               : std::string(g_szCategoryRootKey);
     }
     Relabel();
 }
@@ -211,7 +214,8 @@ void CqpPanelTreeCategory::Reload()
     if (pUser)
         Fill(root, pUser->GetFirstChild(), sSearch, false);
     if (sSearch.empty()) {
-        for (CTcpDataTreeItem* p = g_f_GetStaticCategories()->GetFirstChild(); p; p = p->GetNext()) {
+        for (CTcpDataTreeItem* p = g_f_GetStaticCategories()->GetFirstChild(); p;
+             p = p->GetNext()) {
             // The editor files records under the synchronised contacts at most.
             if (m_nMode == kModeList || std::string(p->GetName()) == g_szCategorySyncKey)
                 Fill(root, p, sSearch, true);
@@ -375,8 +379,8 @@ void CqpPanelTreeCategory::ShowError(const std::exception& e)
 
 void CqpPanelTreeCategory::NewCategory()
 {
-    wxString sTitle = vhGetTextFromUser(wxEmptyString, g_f_Text("lbl-new-category"),
-                                        wxEmptyString, this);
+    wxString sTitle =
+        vhGetTextFromUser(wxEmptyString, g_f_Text("lbl-new-category"), wxEmptyString, this);
     sTitle.Trim(true);
     if (sTitle.empty())
         return;
@@ -495,8 +499,8 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
                 pCats->SetChildText(sKey, sTitle);
             }
             if (bForeign)
-                pRow->SetChildText("id", CvhTreeDataObject::LocalRowId(
-                                             "vh_row", pRow->GetChildText("guid")));
+                pRow->SetChildText(
+                    "id", CvhTreeDataObject::LocalRowId("vh_row", pRow->GetChildText("guid")));
             // A failed store has told the user already; nothing of the drop stays.
             if (!StoreRecord(oRecord, false))
                 throw std::runtime_error(std::string());
@@ -510,8 +514,8 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
             pRow->CopyFrom(p);
             pRow->SetAttr("table", "vh_attach");
             pRow->SetAttr("table_base", "vh_attach");
-            pRow->SetChildText("id", CvhTreeDataObject::LocalRowId("vh_attach",
-                                                                   pRow->GetChildText("guid")));
+            pRow->SetChildText(
+                "id", CvhTreeDataObject::LocalRowId("vh_attach", pRow->GetChildText("guid")));
             FzelGetSqlSave(oRecord, true, nullptr);
         }
         g_oDbh.Do("COMMIT;\n");
@@ -577,29 +581,29 @@ void CqpPanelTreeCategory::ShowHistory()
 void CqpPanelTreeCategory::OnCommand(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case ID_vhCATEGORY_ADD:
-        NewCategory();
-        break;
-    case ID_vhCATEGORY_EDIT:
-        RenameCategory();
-        break;
-    case ID_vhCATEGORY_DEL:
-        DeleteCategory();
-        break;
-    case ID_vhBACKUP_CATEGORY_TREE:
-        BackupTree();
-        break;
-    case ID_vhRESTORE_CATEGORY_TREE:
-        RestoreTree();
-        break;
-    case ID_vhHISTORY_CATEGORY:
-        ShowHistory();
-        break;
-    default:
-        // Copying, pasting, row files and e-mail of a category's records come with the
-        // row files; until then they do nothing (and must not reach the list's commands
-        // of the same ids).
-        break;
+        case ID_vhCATEGORY_ADD:
+            NewCategory();
+            break;
+        case ID_vhCATEGORY_EDIT:
+            RenameCategory();
+            break;
+        case ID_vhCATEGORY_DEL:
+            DeleteCategory();
+            break;
+        case ID_vhBACKUP_CATEGORY_TREE:
+            BackupTree();
+            break;
+        case ID_vhRESTORE_CATEGORY_TREE:
+            RestoreTree();
+            break;
+        case ID_vhHISTORY_CATEGORY:
+            ShowHistory();
+            break;
+        default:
+            // Copying, pasting, row files and e-mail of a category's records come with the
+            // row files; until then they do nothing (and must not reach the list's commands
+            // of the same ids).
+            break;
     }
 }
 
@@ -665,8 +669,7 @@ void CqpPanelTreeCategory::Relabel()
     m_pEdit->SetLabel(g_f_Text("btn-edit"));
     m_pDel->SetLabel(g_f_Text("btn-del"));
     // The built-in tree is shared by every panel: rebuilt only when its titles are stale.
-    const CTcpDataTreeItem* pTrash =
-        g_f_GetStaticCategories()->FindChild(g_szCategoryTrashKey);
+    const CTcpDataTreeItem* pTrash = g_f_GetStaticCategories()->FindChild(g_szCategoryTrashKey);
     if (!pTrash || pTrash->GetText() != g_f_TextUtf8("lbl-Deleted"))
         MakeStaticCategories();
     Reload();

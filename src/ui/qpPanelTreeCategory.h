@@ -80,8 +80,8 @@ public:
 private:
     wxString ConfPath() const;
     bool IsUserCategory(const std::string& sKey) const;
-    void Fill(const wxTreeItemId& parent, Strata::CTcpDataTreeItem* pFirst,
-              const wxString& sSearch, bool bOnlyFirst);
+    void Fill(const wxTreeItemId& parent, Strata::CTcpDataTreeItem* pFirst, const wxString& sSearch,
+              bool bOnlyFirst);
     bool Shows(const Strata::CTcpDataTreeItem* pCategory, const wxString& sSearch) const;
     void StoreExpansion();
     void UpdateButtons();

@@ -59,9 +59,8 @@ wxTreeItemId CqpTreeCategory::AddCategoryItem(const wxTreeItemId& parent, const 
                                               const std::string& sKey)
 {
     auto* pData = new CqpTreeCategoryData(pCategory, sKey);
-    const wxTreeItemId item = parent.IsOk()
-                                  ? AppendItem(parent, sLabel, kIconClosed, -1, pData)
-                                  : AddRoot(sLabel, kIconClosed, -1, pData);
+    const wxTreeItemId item = parent.IsOk() ? AppendItem(parent, sLabel, kIconClosed, -1, pData)
+                                            : AddRoot(sLabel, kIconClosed, -1, pData);
     if (m_bCheckMode)
         SetItemState(item, kStateUnchecked);
     return item;
@@ -118,7 +117,8 @@ void CqpTreeCategory::SetIcons(bool bSubCategories)
         return;
     SetItemImage(sel, iconOf(sel, true));
     if (bSubCategories)
-        ForEachBelow(sel, [&](const wxTreeItemId& item) { SetItemImage(item, iconOf(item, true)); });
+        ForEachBelow(sel,
+                     [&](const wxTreeItemId& item) { SetItemImage(item, iconOf(item, true)); });
 }
 
 bool CqpTreeCategory::IsChecked(const wxTreeItemId& item) const

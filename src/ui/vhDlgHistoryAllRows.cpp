@@ -11,8 +11,9 @@
 #include "zel-lib/src/zelPersistentFrame.h"
 
 CvhDlgHistoryAllRows::CvhDlgHistoryAllRows(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("lbl-History"), wxDefaultPosition, wxSize(760, 560),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "DlgHistoryAllRows")
+    // Centred on the main window, not on the panel that asked for it.
+    : wxDialog(wxGetTopLevelParent(pParent), wxID_ANY, g_f_Text("lbl-History"), wxDefaultPosition,
+               wxSize(760, 560), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "DlgHistoryAllRows")
 {
     m_pHtml = new CvhHtmlHistory(this);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);

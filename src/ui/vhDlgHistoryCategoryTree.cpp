@@ -11,8 +11,10 @@
 #include "zel-lib/src/zelPersistentFrame.h"
 
 CvhDlgHistoryCategoryTree::CvhDlgHistoryCategoryTree(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("lbl-History-category"), wxDefaultPosition, wxSize(760, 560),
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "DlgHistoryCategoryTree")
+    // Centred on the main window, not on the panel that asked for it.
+    : wxDialog(wxGetTopLevelParent(pParent), wxID_ANY, g_f_Text("lbl-History-category"),
+               wxDefaultPosition, wxSize(760, 560), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+               "DlgHistoryCategoryTree")
 {
     m_pHtml = new CvhHtmlHistory(this);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);

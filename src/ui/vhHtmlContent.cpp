@@ -143,18 +143,18 @@ std::string SectionRows(const CTcpDataTreeItem& oFields, const SSectionRow (&row
             continue;
         std::string sContent;
         switch (r.nContent) {
-        case kPlain:
-            sContent = sValue;
-            break;
-        case kCallto:
-            sContent = LinkTo("callto:", sValue);
-            break;
-        case kMailto:
-            sContent = LinkTo("mailto:", sValue);
-            break;
-        case kWeb:
-            sContent = LinkTo("", sValue);
-            break;
+            case kPlain:
+                sContent = sValue;
+                break;
+            case kCallto:
+                sContent = LinkTo("callto:", sValue);
+                break;
+            case kMailto:
+                sContent = LinkTo("mailto:", sValue);
+                break;
+            case kWeb:
+                sContent = LinkTo("", sValue);
+                break;
         }
         s += "<tr BGCOLOR=\"#f2fef1\"><td width=\"20%\" BGCOLOR=\"#f3f3f3\"  nowrap>";
         s += r.szCaptionKey ? Text(r.szCaptionKey) : std::string(r.szCaption);
@@ -206,8 +206,8 @@ void CvhHtmlContent::ShowRecord(const CTcpDataTreeItem* pRecord)
         return;
     }
     const wxColour oBack = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
-    SetPage(wxString::FromUTF8(
-        MakePage(*pRecord, oBack.GetAsString(wxC2S_HTML_SYNTAX).ToStdString())));
+    SetPage(
+        wxString::FromUTF8(MakePage(*pRecord, oBack.GetAsString(wxC2S_HTML_SYNTAX).ToStdString())));
 }
 
 wxString CvhHtmlContent::GetHtmlForSave() const
@@ -228,17 +228,22 @@ bool CvhHtmlContent::HandleLink(const wxString& sLink)
     // The view hands over attribute values with their entities already decoded: decoding
     // again would change a value that itself reads like an entity ("a&amp;b").
     wxString sRest;
-    if (sLink.StartsWith("copy:", &sRest) && !sRest.empty()) {
-        wxClipboardLocker oLock;
-        if (!!oLock)
-            wxTheClipboard->SetData(new wxTextDataObject(sRest));
+    // An empty value is a link to nothing: it never goes out to the desktop either.
+    if (sLink.StartsWith("copy:", &sRest)) {
+        if (!sRest.empty()) {
+            wxClipboardLocker oLock;
+            if (!!oLock)
+                wxTheClipboard->SetData(new wxTextDataObject(sRest));
+        }
         return true;
     }
-    if (sLink.StartsWith("category-guid:", &sRest) && !sRest.empty()) {
-        wxCommandEvent evt(vhEVT_CATEGORY_SELECT, GetId());
-        evt.SetEventObject(this);
-        evt.SetString(sRest);
-        GetEventHandler()->ProcessEvent(evt);
+    if (sLink.StartsWith("category-guid:", &sRest)) {
+        if (!sRest.empty()) {
+            wxCommandEvent evt(vhEVT_CATEGORY_SELECT, GetId());
+            evt.SetEventObject(this);
+            evt.SetString(sRest);
+            GetEventHandler()->ProcessEvent(evt);
+        }
         return true;
     }
     return false;
@@ -252,25 +257,25 @@ std::string CvhHtmlContent::Escape(const std::string& sText)
     s.reserve(sText.size());
     for (const char c : sText) {
         switch (c) {
-        case '&':
-            s += "&amp;";
-            break;
-        case '<':
-            s += "&lt;";
-            break;
-        case '>':
-            s += "&gt;";
-            break;
-        case '"':
-            s += "&quot;";
-            break;
-        case '\'':
-            // Values also stand in single-quoted link addresses; a saved page is opened
-            // in a browser, where a quote would end the address and start an attribute.
-            s += "&#39;";
-            break;
-        default:
-            s += c;
+            case '&':
+                s += "&amp;";
+                break;
+            case '<':
+                s += "&lt;";
+                break;
+            case '>':
+                s += "&gt;";
+                break;
+            case '"':
+                s += "&quot;";
+                break;
+            case '\'':
+                // Values also stand in single-quoted link addresses; a saved page is opened
+                // in a browser, where a quote would end the address and start an attribute.
+                s += "&#39;";
+                break;
+            default:
+                s += c;
         }
     }
     return s;
@@ -301,11 +306,11 @@ std::string CvhHtmlContent::MakeContactPart(const CTcpDataTreeItem& oFields)
     const auto value = [&](const char* szField) { return Escape(Field(oFields, szField)); };
     std::string v;
     if (!(v = value("FirstName")).empty())
-        s += "<tr><td width=\"1%\"><b>" + Text("lbl-FirstName") + "</b></td><td>" + v +
-             "</td></tr>";
-    for (const auto& f : {std::make_pair("MiddleName", "lbl-MiddleName"),
-                          std::make_pair("LastName", "lbl-LastName"),
-                          std::make_pair("NickName", "lbl-NickName")}) {
+        s +=
+            "<tr><td width=\"1%\"><b>" + Text("lbl-FirstName") + "</b></td><td>" + v + "</td></tr>";
+    for (const auto& f :
+         {std::make_pair("MiddleName", "lbl-MiddleName"),
+          std::make_pair("LastName", "lbl-LastName"), std::make_pair("NickName", "lbl-NickName")}) {
         if (!(v = value(f.first)).empty())
             s += "<tr><td><b>" + Text(f.second) + "</b></td><td>" + v + "</td></tr>";
     }
@@ -316,8 +321,7 @@ std::string CvhHtmlContent::MakeContactPart(const CTcpDataTreeItem& oFields)
         s += "<tr><td width=\"1%\"  ><b>" + Text("lbl-Phone") + "</b></td><td>" +
              LinkTo("callto:", v) + "</td></tr>";
     if (!(v = value("Email")).empty())
-        s += "<tr><td width=\"1%\"   ><b>Email</b></td><td>" + LinkTo("mailto:", v) +
-             "</td></tr>";
+        s += "<tr><td width=\"1%\"   ><b>Email</b></td><td>" + LinkTo("mailto:", v) + "</td></tr>";
     const std::string sBirthday = Field(oFields, "birthday");
     if (!sBirthday.empty())
         s += "<tr><td width=\"1%\"  nowrap ><b>" + Text("lbl-Birthday") + "</b></td><td>" +
@@ -528,8 +532,7 @@ std::string CvhHtmlContent::MakePage(const CTcpDataTreeItem& oRecord,
     return MarkSearchWords(s, oRecord.GetChildText("SearchKey"));
 }
 
-std::string CvhHtmlContent::HtmlForSave(const std::string& sSource,
-                                        const CTcpDataTreeItem& oRecord)
+std::string CvhHtmlContent::HtmlForSave(const std::string& sSource, const CTcpDataTreeItem& oRecord)
 {
     static const wxRegEx s_reImg("<img[^>]+>", wxRE_EXTENDED);
     const wxString sPage = wxString::FromUTF8(sSource);
@@ -538,10 +541,10 @@ std::string CvhHtmlContent::HtmlForSave(const std::string& sSource,
     const std::string sTag = s_reImg.GetMatch(sPage).ToStdString(wxConvUTF8);
     std::string sInline;
     if (const CTcpDataTreeItem* pPhoto = PhotoItem(oRecord))
-        sInline = "<img src=\"data:image/jpeg;base64," +
-                  Strata::Base64Encode(pPhoto->GetData(),
-                                       static_cast<size_t>(pPhoto->GetDataLen())) +
-                  "\" />";
+        sInline =
+            "<img src=\"data:image/jpeg;base64," +
+            Strata::Base64Encode(pPhoto->GetData(), static_cast<size_t>(pPhoto->GetDataLen())) +
+            "\" />";
     std::string sOut = sSource;
     Strata::ReplaceAll(sOut, sTag, sInline);
     return sOut;

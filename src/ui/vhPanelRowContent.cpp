@@ -19,8 +19,8 @@ CvhPanelRowContent::CvhPanelRowContent(wxWindow* pParent, const wxString& sName)
                                 wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS);
     m_pBook->SetArtProvider(new wxAuiSimpleTabArt);
     m_pContent = new CvhHtmlContent(m_pBook);
-    m_pAttach = new wxPanel(m_pBook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                            wxTAB_TRAVERSAL, "PanelAttach");
+    m_pAttach = new wxPanel(m_pBook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                            "PanelAttach");
     m_pHistory = new CvhHtmlHistory(m_pBook);
     m_pBook->AddPage(m_pContent, wxEmptyString, true);
     m_pBook->AddPage(m_pAttach, wxEmptyString);
@@ -30,7 +30,8 @@ CvhPanelRowContent::CvhPanelRowContent(wxWindow* pParent, const wxString& sName)
     pSizer->Add(m_pBook, 1, wxEXPAND);
     SetSizer(pSizer);
 
-    for (wxWindow* pPage : {static_cast<wxWindow*>(m_pContent), static_cast<wxWindow*>(m_pHistory)}) {
+    for (wxWindow* pPage :
+         {static_cast<wxWindow*>(m_pContent), static_cast<wxWindow*>(m_pHistory)}) {
         pPage->Bind(wxEVT_LEFT_DCLICK, &CvhPanelRowContent::OnDoubleClick, this);
         // Records dragged from a list onto a page open in tabs of their own.
         pPage->SetDropTarget(new CvhDropTargetTabs(this));

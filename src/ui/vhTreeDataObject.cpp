@@ -9,9 +9,7 @@
 
 using Strata::CTcpDataTreeItem;
 
-CvhTreeDataObject::CvhTreeDataObject() : wxCustomDataObject(Format())
-{
-}
+CvhTreeDataObject::CvhTreeDataObject() : wxCustomDataObject(Format()) {}
 
 CvhTreeDataObject::CvhTreeDataObject(const CTcpDataTreeItem& oTree) : wxCustomDataObject(Format())
 {

@@ -104,8 +104,8 @@ TEST_F(RecordPageHtmlTest, SearchedWordsAreMarkedAtTheStartOfWordsOnly)
         std::string sMarked;
     } cases[] = {
         {"<a href='smith'>x</a>", "smi", "<a href='smith'>x</a>"},  // never inside a tag
-        {"a smi", "smi", "a " + kMark + "smi</span>"},                // up to the very end
-        {"a sm", "smi", "a sm"},                                      // runs past the end
+        {"a smi", "smi", "a " + kMark + "smi</span>"},              // up to the very end
+        {"a sm", "smi", "a sm"},                                    // runs past the end
         {"&amp;smith", "amp", "&amp;smith"},  // an entity is no word of the text
         {"&amp;smith", "smi", "&amp;" + kMark + "smi</span>th"},
         {"Иванов и Ива", "ива", kMark + "Ива</span>нов и " + kMark + "Ива</span>"},
@@ -123,8 +123,7 @@ TEST_F(RecordPageHtmlTest, WebAndMailAddressesOfTheNoteBecomeLinks)
         const char* szNote;
         const char* szLinked;
     } cases[] = {
-        {"see www.example.com now",
-         "see <a href=\"www.example.com\">www.example.com</a> now"},
+        {"see www.example.com now", "see <a href=\"www.example.com\">www.example.com</a> now"},
         {"write to ann@example.org.",
          "write to <a href=\"mailto:ann@example.org.\">ann@example.org.</a>"},
         {"https://h.example:8443/x?y=1 and http://b.org",
@@ -155,11 +154,11 @@ TEST_F(RecordPageHtmlTest, CardShowsCopyLinksAndHidesThePin)
                   sRow +
                   "Card number</th><td>1111222233334444</td><td>"
                   "<a href=\"copy:1111222233334444\">Copy</a></tr>" +
-                  sRow + "Security code (CVV)</th><td></td><td><a href=\"copy:\"></a></tr>" +
-                  sRow +
+                  sRow + "Security code (CVV)</th><td></td><td><a href=\"copy:\"></a></tr>" + sRow +
                   "Cardholder</th><td>Tom &amp; Jerry</td><td>"
                   "<a href=\"copy:Tom &amp; Jerry\">Copy</a></tr>" +
-                  sRow + "Valid thru</th><td>01/2030</td><td><a href=\"copy:01/2030\">Copy</a></tr>" +
+                  sRow +
+                  "Valid thru</th><td>01/2030</td><td><a href=\"copy:01/2030\">Copy</a></tr>" +
                   sRow + "PIN</th><td>******</td><td><a href=\"copy:1234\">Copy</a></tr></table>");
 
     Fields(rec).SetChildText("PinCod", "");
@@ -173,7 +172,10 @@ TEST_F(RecordPageHtmlTest, AccessRecordLinksItsAddressAndHidesThePassword)
 {
     CTcpDataTreeItem rec;
     MakeRecord(rec, "Url", "Server",
-               {{"protocol", "https"}, {"host", "h"}, {"port", "8443"}, {"login", "bob"},
+               {{"protocol", "https"},
+                {"host", "h"},
+                {"port", "8443"},
+                {"login", "bob"},
                 {"passwd", "s3cr'et"}});
     const std::string sRow = "<tr BGCOLOR=#f2fef1><th BGCOLOR=\"#f3f3f3\">";
     EXPECT_EQ(CvhHtmlContent::MakeUrlPart(Fields(rec)),
@@ -261,10 +263,10 @@ TEST_F(RecordPageHtmlTest, BirthdayIsShownInTheLongFormAndOddValuesAsTheyAre)
 
     CTcpDataTreeItem rec;
     MakeRecord(rec, "Contact", "A", {{"FirstName", "A"}, {"birthday", "1980-05-17"}});
-    EXPECT_NE(CvhHtmlContent::MakeContactPart(Fields(rec))
-                  .find("<tr><td width=\"1%\"  nowrap ><b>Birthday</b></td><td>" + sLong +
-                        "</td></tr>"),
-              std::string::npos);
+    EXPECT_NE(
+        CvhHtmlContent::MakeContactPart(Fields(rec))
+            .find("<tr><td width=\"1%\"  nowrap ><b>Birthday</b></td><td>" + sLong + "</td></tr>"),
+        std::string::npos);
 }
 
 TEST_F(RecordPageHtmlTest, SavedPageCarriesThePhotoInlineOrNoPicture)
@@ -273,10 +275,11 @@ TEST_F(RecordPageHtmlTest, SavedPageCarriesThePhotoInlineOrNoPicture)
     const std::string sSource = "<html><body>" + sImg + "<p>x</p>" + sImg + "</body></html>";
     CTcpDataTreeItem rec;
     MakeRecord(rec, "Contact", "A", {{"FirstName", "A"}});
-    EXPECT_EQ(CvhHtmlContent::HtmlForSave(sSource, rec),
-              "<html><body><p>x</p></body></html>");
+    EXPECT_EQ(CvhHtmlContent::HtmlForSave(sSource, rec), "<html><body><p>x</p></body></html>");
 
-    Fields(rec).SetChildBinary("photo", 5, "\xff\xd8" "abc");
+    Fields(rec).SetChildBinary("photo", 5,
+                               "\xff\xd8"
+                               "abc");
     const std::string sInline = "<img src=\"data:image/jpeg;base64,/9hhYmM=\" />";
     EXPECT_EQ(CvhHtmlContent::HtmlForSave(sSource, rec),
               "<html><body>" + sInline + "<p>x</p>" + sInline + "</body></html>");
