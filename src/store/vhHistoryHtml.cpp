@@ -130,7 +130,7 @@ vhHistoryPage g_f_HistoryPageAllRows()
         s += kEntryStart;
         s += "<tr><th colspan=3 BGCOLOR=\"#1287b4\"><font  COLOR=\"#fcfcfc\">" +
              Escape(p->GetChildText("row_header")) + "</font></th></tr>\n";
-        s += "<tr ><td>" + LocalTime(p->GetChildText("last_update")) + "<b>" + ChangeKind(*p) +
+        s += "<tr ><td>" + LocalTime(p->GetChildText("last_update")) + "<b> " + ChangeKind(*p) +
              "</b></td><td>&nbsp;</td><td width=1>" + Link("row", *p) + "</td></tr>\n";
         s += "</table>\n</td></tr>\n";
         s += ColumnHeads("<tr  BGCOLOR=#f3f3f3>");
@@ -156,7 +156,7 @@ vhHistoryPage g_f_HistoryPageCategories()
     for (CTcpDataTreeItem* p = oRows.FindChild("Row"); p; p = p->FindNext("Row")) {
         std::string& s = oPage.m_sHtml;
         s += kEntryStart;
-        s += "<tr ><td>" + LocalTime(p->GetChildText("last_update")) + "<b>" + ChangeKind(*p) +
+        s += "<tr ><td>" + LocalTime(p->GetChildText("last_update")) + "<b> " + ChangeKind(*p) +
              "</b></td><td>&nbsp;</td><td width=1>" + Link("categories", *p) +
              "</td></tr></table>\n</td></tr>\n";
         s += DiffRows(*p);

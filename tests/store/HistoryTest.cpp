@@ -469,7 +469,7 @@ TEST_F(HistoryPageTest, AllRecordsPageBandsEachEntryWithItsRecordsHeader)
     auto entry = [&](const std::string& sHeader, const std::string& sKind, const std::string& sGuid,
                      const std::string& sRows) {
         return kEntry + "<tr><th colspan=3 BGCOLOR=\"#1287b4\"><font  COLOR=\"#fcfcfc\">" +
-               sHeader + "</font></th></tr>\n<tr ><td>" + m_sTime + "<b>" + sKind +
+               sHeader + "</font></th></tr>\n<tr ><td>" + m_sTime + "<b> " + sKind +
                "</b></td><td>&nbsp;</td><td width=1><a href='history_row:" + sGuid +
                "'>lbl-Restore</a></td></tr>\n</table>\n</td></tr>\n"
                "<tr  BGCOLOR=#f3f3f3><th>lbl-Old-value</th><th width=1>&nbsp;</th>"
