@@ -8,65 +8,23 @@
 #include <wx/init.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "bench/BenchSafe.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhNotify.h"
 #include "store/vhRowStore.h"
-#include "store/vhSafe.h"
 #include "store/vhSafeInfo.h"
-#include "store/vhSafeKeys.h"
-#include "store/vhTemplate.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 constexpr int kRecords = 10000;
 
-struct SProgram {
-    fs::path dir;
-    std::string sDbguid;
-    Strata::CTcpDataTreeItem oSafes;
-
-    SProgram()
-    {
-        std::string templ = (fs::temp_directory_path() / "vh-bench-XXXXXX").string();
-        if (!mkdtemp(&templ[0]))
-            std::abort();
-        dir = templ;
-        const fs::path schema =
-            fs::path(__FILE__).parent_path().parent_path() / "schema" / "safe.sql";
-        std::ifstream in(schema, std::ios::binary);
-        const std::string sql((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-        fs::create_directories(dir / "base");
-        g_f_MakeTemplateSafe(sql, (dir / "base" / "empty1.base").string(), g_szDefaultTemplateKey);
-        g_f_InitGlobalsAt("Varnholt", wxString::FromUTF8(dir.string()));
-        sDbguid = CreateSafe("Bench", "Owner", "owner@example.com", "", "bench-password", "hint");
-        g_f_CloseSafe();
-        oSafes.SetName("Safes");
-    }
-    ~SProgram()
-    {
-        g_f_CloseSafe();
-        g_f_FreeGlobals();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    bool Open()
-    {
-        int n = 0;
-        g_f_LoadSafeList(&oSafes, sDbguid, &n);
-        Strata::CTcpDataTreeItem* p = oSafes.GetFirstChild();
-        return OpenSafe(p, sDbguid + ".base", "bench-password", p->GetChildText("k"), p->GetName(),
-                        "Bench [Owner]");
-    }
+// The safe stays closed between the benchmarks.
+struct SProgram : CBenchSafe {
+    SProgram() : CBenchSafe("vh-bench-XXXXXX") { g_f_CloseSafe(); }
 };
 
 // A contact-sized record: a dozen fields, two categories.
@@ -162,9 +120,9 @@ void BM_SqlcipherShell(benchmark::State& state)
     SProgram& p = Program();
     FillOnce(p);
     int n = 0;
-    g_f_LoadSafeList(&p.oSafes, p.sDbguid, &n);
-    const std::string sKey = "bench-password" + p.oSafes.GetFirstChild()->GetChildText("k");
-    const std::string sCmd = "sqlcipher '" + (p.dir / "base" / (p.sDbguid + ".base")).string() +
+    g_f_LoadSafeList(&p.m_oSafes, p.m_sDbguid, &n);
+    const std::string sKey = "bench-password" + p.m_oSafes.GetFirstChild()->GetChildText("k");
+    const std::string sCmd = "sqlcipher '" + (p.m_dir / "base" / (p.m_sDbguid + ".base")).string() +
                              "' \"PRAGMA key='" + sKey +
                              "'; select guid from vh_row limit 1;\" > /dev/null";
     if (std::system("command -v sqlcipher > /dev/null") != 0) {

@@ -14,25 +14,17 @@
 #include <wx/init.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSafe.h"
 #include "dbipp/DBDpp_sqlite3.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhRowStore.h"
-#include "store/vhSafe.h"
-#include "store/vhSafeInfo.h"
-#include "store/vhSafeKeys.h"
 #include "store/vhSearch.h"
-#include "store/vhTemplate.h"
 #include "strata/TcpDataTreeItem.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 constexpr int kRecords = 100000;
@@ -75,46 +67,13 @@ const std::vector<std::string> kCategories = {
     "Contacts-work", "Contacts-home", "Contacts-friend", "Notes-memo", "Notes-recept",
     "Notes-over",    "Calls-need",    "Todo-1",          "Todo-2",     "Banks-address"};
 
-struct SProgram {
-    fs::path dir;
-    std::string sDbguid;
-    Strata::CTcpDataTreeItem oSafes;
-
-    SProgram()
+struct SProgram : CBenchSafe {
+    SProgram() : CBenchSafe("vh-bench-search-XXXXXX")
     {
-        std::string templ = (fs::temp_directory_path() / "vh-bench-search-XXXXXX").string();
-        if (!mkdtemp(&templ[0]))
-            std::abort();
-        dir = templ;
-        const fs::path schema =
-            fs::path(__FILE__).parent_path().parent_path() / "schema" / "safe.sql";
-        std::ifstream in(schema, std::ios::binary);
-        const std::string sql((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-        fs::create_directories(dir / "base");
-        g_f_MakeTemplateSafe(sql, (dir / "base" / "empty1.base").string(), g_szDefaultTemplateKey);
-        g_f_InitGlobalsAt("Varnholt", wxString::FromUTF8(dir.string()));
-        sDbguid = CreateSafe("Bench", "Owner", "owner@example.com", "", "bench-password", "hint");
         g_f_CloseSafe();
-        oSafes.SetName("Safes");
         if (!Open())
             std::abort();
         Fill();
-    }
-    ~SProgram()
-    {
-        g_f_CloseSafe();
-        g_f_FreeGlobals();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    bool Open()
-    {
-        int n = 0;
-        g_f_LoadSafeList(&oSafes, sDbguid, &n);
-        Strata::CTcpDataTreeItem* p = oSafes.GetFirstChild();
-        return OpenSafe(p, sDbguid + ".base", "bench-password", p->GetChildText("k"), p->GetName(),
-                        "Bench [Owner]");
     }
 
     void Fill()

@@ -12,12 +12,11 @@
 #include <wx/init.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/BenchSafe.h"
 #include "dbipp/Dbh.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
@@ -25,39 +24,16 @@
 #include "store/vhGlobals.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
-#include "store/vhSafe.h"
-#include "store/vhSafeInfo.h"
-#include "store/vhSafeKeys.h"
 #include "store/vhSearch.h"
-#include "store/vhTemplate.h"
 #include "strata/TcpDataTreeItem.h"
 #include "zel-lib/src/zelDataModel.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 constexpr int kRecords = 100000;
 
-struct SProgram {
-    fs::path dir;
-    std::string sDbguid;
-    Strata::CTcpDataTreeItem oSafes;
-
-    SProgram()
+struct SProgram : CBenchSafe {
+    SProgram() : CBenchSafe("vh-bench-XXXXXX")
     {
-        std::string templ = (fs::temp_directory_path() / "vh-bench-XXXXXX").string();
-        if (!mkdtemp(&templ[0]))
-            std::abort();
-        dir = templ;
-        const fs::path schema =
-            fs::path(__FILE__).parent_path().parent_path() / "schema" / "safe.sql";
-        std::ifstream in(schema, std::ios::binary);
-        const std::string sql((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-        fs::create_directories(dir / "base");
-        g_f_MakeTemplateSafe(sql, (dir / "base" / "empty1.base").string(), g_szDefaultTemplateKey);
-        g_f_InitGlobalsAt("Varnholt", wxString::FromUTF8(dir.string()));
-        sDbguid = CreateSafe("Bench", "Owner", "owner@example.com", "", "bench-password", "hint");
         // Notes with a few words each; every tenth carries the word the search looks for.
         Strata::CTcpDataTreeItem rec;
         g_oDbh.Do("BEGIN;\n");
@@ -77,20 +53,8 @@ struct SProgram {
         }
         g_oDbh.Do("COMMIT;\n");
         g_f_CloseSafe();
-        oSafes.SetName("Safes");
-        int n = 0;
-        g_f_LoadSafeList(&oSafes, sDbguid, &n);
-        Strata::CTcpDataTreeItem* p = oSafes.GetFirstChild();
-        if (!OpenSafe(p, sDbguid + ".base", "bench-password", p->GetChildText("k"), p->GetName(),
-                      "Bench [Owner]"))
+        if (!Open())
             std::abort();
-    }
-    ~SProgram()
-    {
-        g_f_CloseSafe();
-        g_f_FreeGlobals();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 };
 
@@ -128,8 +92,8 @@ size_t RunBare(const SvhListSearch& s, int nStart)
         if (DBIpp::CRow* pRow = p->Fetch())
             nBytes += static_cast<size_t>(pRow->GetInt("count_rows"));
     }
-    std::unique_ptr<DBIpp::CSth, SthReleaser> p(g_oDbh.Prepare(
-        s.sSelectSql + " limit 100 offset " + std::to_string(nStart) + ";"));
+    std::unique_ptr<DBIpp::CSth, SthReleaser> p(
+        g_oDbh.Prepare(s.sSelectSql + " limit 100 offset " + std::to_string(nStart) + ";"));
     bind(p.get());
     while (DBIpp::CRow* pRow = p->Fetch())
         for (const auto& oEntry : *pRow)
@@ -168,12 +132,30 @@ void BareLoad(benchmark::State& state, const std::string& sText, bool bLastRow)
         benchmark::DoNotOptimize(RunBare(s, nStart));
 }
 
-void BM_ModelFirstPage(benchmark::State& state) { ModelLoad(state, "", false); }
-void BM_BareFirstPage(benchmark::State& state) { BareLoad(state, "", false); }
-void BM_ModelLastPage(benchmark::State& state) { ModelLoad(state, "", true); }
-void BM_BareLastPage(benchmark::State& state) { BareLoad(state, "", true); }
-void BM_ModelSearch(benchmark::State& state) { ModelLoad(state, "meet", false); }
-void BM_BareSearch(benchmark::State& state) { BareLoad(state, "meet", false); }
+void BM_ModelFirstPage(benchmark::State& state)
+{
+    ModelLoad(state, "", false);
+}
+void BM_BareFirstPage(benchmark::State& state)
+{
+    BareLoad(state, "", false);
+}
+void BM_ModelLastPage(benchmark::State& state)
+{
+    ModelLoad(state, "", true);
+}
+void BM_BareLastPage(benchmark::State& state)
+{
+    BareLoad(state, "", true);
+}
+void BM_ModelSearch(benchmark::State& state)
+{
+    ModelLoad(state, "meet", false);
+}
+void BM_BareSearch(benchmark::State& state)
+{
+    BareLoad(state, "meet", false);
+}
 
 BENCHMARK(BM_ModelFirstPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFirstPage)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,12 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+const char* SkipBlanks(const char* p, const char* pEnd) {
+    while (p < pEnd && IsBlank(*p))
+        ++p;
+    return p;
+}
+
 }  // namespace
 
 int32_t CField::TextLength() const {
@@ -28,10 +34,8 @@ std::string CField::ToString() const {
 int64_t CField::ToInt64() const {
     if (!m_pData)
         return 0;
-    const char* p = m_pData;
-    const char* pEnd = p + TextLength();
-    while (p < pEnd && IsBlank(*p))
-        ++p;
+    const char* pEnd = m_pData + TextLength();
+    const char* p = SkipBlanks(m_pData, pEnd);
     bool bNegative = false;
     if (p < pEnd && (*p == '+' || *p == '-')) {
         bNegative = *p == '-';
@@ -59,10 +63,8 @@ int64_t CField::ToInt64() const {
 double CField::ToDouble() const {
     if (!m_pData)
         return 0;
-    const char* p = m_pData;
-    const char* pEnd = p + TextLength();
-    while (p < pEnd && IsBlank(*p))
-        ++p;
+    const char* pEnd = m_pData + TextLength();
+    const char* p = SkipBlanks(m_pData, pEnd);
     if (p < pEnd && *p == '+')
         ++p;
     double d = 0;

@@ -23,6 +23,9 @@ public:
     virtual size_t Write(const void* pBuffer, size_t nLen, int nTimeout) = 0;
     // Direction: WAIT_READ, WAIT_WRITE or WAIT_EXCEPT; nTimeout -1 waits without limit.
     virtual bool Wait(int nDirection, int nTimeout) = 0;
+    // Reads until nLen bytes are in or the stream has nothing more; the bytes read. A
+    // socket may deliver a block in several parts.
+    size_t ReadFull(void* pBuffer, size_t nLen, int nTimeout);
 
     // Bytes that a reader can still expect, or -1 when the stream cannot tell
     // (sockets, pipes). Readers of outside data use it to refuse lengths that

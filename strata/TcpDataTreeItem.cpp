@@ -512,32 +512,30 @@ CTcpDataTreeItem* CTcpDataTreeItem::NewItem() {
     return p;
 }
 
+CTcpDataTreeItem* CTcpDataTreeItem::FillNew(const char* pName, size_t nNameLen, const char* pText,
+                                            size_t nTextLen) {
+    try {
+        SetNameBytes(pName, nNameLen);
+        SetTextBytes(pText, nTextLen);
+    } catch (...) {
+        Remove();
+        throw;
+    }
+    return this;
+}
+
 CTcpDataTreeItem* CTcpDataTreeItem::AddChildBytes(const char* pName, size_t nNameLen, const char* pText,
                                                   size_t nTextLen) {
     CTcpDataTreeItem* p = Create(nNameLen + 1 + (nTextLen ? nTextLen + 1 : 0));
     LinkLastChild(p);
-    try {
-        p->SetNameBytes(pName, nNameLen);
-        p->SetTextBytes(pText, nTextLen);
-    } catch (...) {
-        p->Remove();
-        throw;
-    }
-    return p;
+    return p->FillNew(pName, nNameLen, pText, nTextLen);
 }
 
 CTcpDataTreeItem* CTcpDataTreeItem::AddAttrBytes(const char* pName, size_t nNameLen, const char* pText,
                                                  size_t nTextLen) {
     CTcpDataTreeItem* p = Create(nNameLen + 1 + (nTextLen ? nTextLen + 1 : 0));
     LinkLastAttr(p);
-    try {
-        p->SetNameBytes(pName, nNameLen);
-        p->SetTextBytes(pText, nTextLen);
-    } catch (...) {
-        p->Remove();
-        throw;
-    }
-    return p;
+    return p->FillNew(pName, nNameLen, pText, nTextLen);
 }
 
 CTcpDataTreeItem* CTcpDataTreeItem::AddSiblingBytes(const char* pName, size_t nNameLen, const char* pText,
@@ -553,14 +551,7 @@ CTcpDataTreeItem* CTcpDataTreeItem::AddSiblingBytes(const char* pName, size_t nN
     p->m_bIsAttr = m_bIsAttr;
     p->m_pPrev = pLast;
     pLast->m_pNext = p;
-    try {
-        p->SetNameBytes(pName, nNameLen);
-        p->SetTextBytes(pText, nTextLen);
-    } catch (...) {
-        p->Remove();
-        throw;
-    }
-    return p;
+    return p->FillNew(pName, nNameLen, pText, nTextLen);
 }
 
 CTcpDataTreeItem* CTcpDataTreeItem::AddChild(const char* szName, const char* szText) {
@@ -1050,17 +1041,6 @@ const char kItemFileMagic[] = "tcpitemdatatreeobj";
 const size_t kItemFileMagicLen = sizeof kItemFileMagic - 1;
 const int kSaveTimeout = 30000;
 
-// Reads until n bytes are in or the stream has nothing more.
-size_t ReadFull(CStream& stream, void* pBuffer, size_t n, int nTimeout) {
-    size_t nGot = 0;
-    while (nGot < n) {
-        const size_t r = stream.Read(static_cast<char*>(pBuffer) + nGot, n - nGot, nTimeout);
-        if (r == 0 || r > n - nGot) break;
-        nGot += r;
-    }
-    return nGot;
-}
-
 }  // namespace
 
 // Serialises into a small buffer that goes out in large pieces: to a stream, or
@@ -1295,7 +1275,7 @@ struct CStreamSource {
 
     bool Get32(uint32_t& n) {
         unsigned char a[4];
-        if (ReadFull(m_stream, a, 4, m_nTimeout) != 4) return false;
+        if (m_stream.ReadFull(a, 4, m_nTimeout) != 4) return false;
         n = GetLe32(a);
         return true;
     }
@@ -1305,7 +1285,7 @@ struct CStreamSource {
     char* Take(uint32_t n, FAlloc&& pAlloc, FAdopt&& pAdopt) {
         if (n <= kTrusted) {
             char* p = pAlloc(n);
-            if (ReadFull(m_stream, p, n, m_nTimeout) != n) return nullptr;
+            if (m_stream.ReadFull(p, n, m_nTimeout) != n) return nullptr;
             p[n] = '\0';
             return p;
         }
@@ -1313,7 +1293,7 @@ struct CStreamSource {
         if (nRemaining >= 0 ? static_cast<int64_t>(n) > nRemaining : n > m_nCap) return nullptr;
         if (nRemaining >= 0) {
             char* p = pAlloc(n);
-            if (ReadFull(m_stream, p, n, m_nTimeout) != n) return nullptr;
+            if (m_stream.ReadFull(p, n, m_nTimeout) != n) return nullptr;
             p[n] = '\0';
             return p;
         }
@@ -1333,7 +1313,7 @@ struct CStreamSource {
                 }
                 p = q;
             }
-            const size_t r = ReadFull(m_stream, p + nGot, nCap - nGot, m_nTimeout);
+            const size_t r = m_stream.ReadFull(p + nGot, nCap - nGot, m_nTimeout);
             nGot += r;
             if (nGot < nCap) break;
         }
@@ -1456,7 +1436,7 @@ bool CTcpDataTreeItem::SaveFile(CStream& stream, int nTimeout) const {
 
 bool CTcpDataTreeItem::LoadFile(CStream& stream, int nTimeout) {
     char aMagic[kItemFileMagicLen];
-    if (ReadFull(stream, aMagic, kItemFileMagicLen, 0) != kItemFileMagicLen ||
+    if (stream.ReadFull(aMagic, kItemFileMagicLen, 0) != kItemFileMagicLen ||
         std::memcmp(aMagic, kItemFileMagic, kItemFileMagicLen) != 0)
         throw CException_tree("TcpDataTreeItem can't load from file: Bad Format");
     return Load(stream, nTimeout);

@@ -207,6 +207,9 @@ private:
 
     void SetNameBytes(const char* pName, size_t nLen);
     void SetTextBytes(const char* pText, size_t nLen);
+    // Names a freshly linked item and sets its text; on failure the item is removed again
+    // so that no half-made item stays in the tree.
+    CTcpDataTreeItem* FillNew(const char* pName, size_t nNameLen, const char* pText, size_t nTextLen);
     void SetValue(uint32_t nKind, const void* pData, size_t nLen);
     void FreeName();
     void FreeData();

@@ -26,16 +26,6 @@ const char* const kHeadNames[] = {
     "Action", "Gzip", "Ssl", "FromUserId", "ToUserId", "LocalPort",
 };
 
-size_t ReadFull(CStream& stream, void* pBuffer, size_t n, int nTimeout) {
-    size_t nGot = 0;
-    while (nGot < n) {
-        const size_t r = stream.Read(static_cast<char*>(pBuffer) + nGot, n - nGot, nTimeout);
-        if (r == 0 || r > n - nGot) break;
-        nGot += r;
-    }
-    return nGot;
-}
-
 // The current UTC calendar time read back as if it were local time: the value
 // peers expect in GmTime.
 long long GmTimeNow() {
@@ -108,7 +98,7 @@ bool CTcpDataTreeObj::Save(CStream& stream, int nTimeout) const {
 void CTcpDataTreeObj::ReadHeader(CStream& stream, int nTimeout) {
     m_mHeader.clear();
     char c;
-    if (ReadFull(stream, &c, 1, nTimeout) != 1)
+    if (stream.ReadFull(&c, 1, nTimeout) != 1)
         throw CException_tree("TcpDataTreeObj can't load from file: header is cut short");
     if (c == '\n') return;
     // A peer that has started its header is given time for the rest of it.
@@ -133,14 +123,14 @@ void CTcpDataTreeObj::ReadHeader(CStream& stream, int nTimeout) {
         }
         // A header that never ends would otherwise be read for ever.
         if (nRead >= kMaxHeaderLen) throw CException_tree("TcpDataTreeObj can't load from file: header is too long");
-        if (ReadFull(stream, &c, 1, nRestTimeout) != 1)
+        if (stream.ReadFull(&c, 1, nRestTimeout) != 1)
             throw CException_tree("TcpDataTreeObj can't load from file: header is cut short");
     }
 }
 
 bool CTcpDataTreeObj::Load(CStream& stream, int nTimeout) {
     char aMagic[kDocMagicLen];
-    if (ReadFull(stream, aMagic, kDocMagicLen, 0) != kDocMagicLen || std::memcmp(aMagic, kDocMagic, kDocMagicLen) != 0)
+    if (stream.ReadFull(aMagic, kDocMagicLen, 0) != kDocMagicLen || std::memcmp(aMagic, kDocMagic, kDocMagicLen) != 0)
         throw CException_tree("TcpDataTreeObj can't load from file: Bad Format");
     ReadHeader(stream, nTimeout);
     return CTcpDataTreeItem::Load(stream, nTimeout);

@@ -13,6 +13,7 @@
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhHistory.h"
+#include "store/vhHtmlEscape.h"
 #include "store/vhNotify.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
@@ -73,31 +74,6 @@ std::string CurrentLanguage()
     return g_pGlobals ? g_pGlobals->m_sLang.ToStdString(wxConvUTF8) : std::string();
 }
 
-std::string EscapeHtml(const std::string& s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 bool FindPath(const CTcpDataTreeItem* pFirst, const std::string& sParentPath,
               const std::string& sKey, bool bWithLinks, std::string* pOut)
 {
@@ -107,8 +83,8 @@ bool FindPath(const CTcpDataTreeItem* pFirst, const std::string& sParentPath,
         if (bWithLinks) {
             // Keys from a restored file are outside input: escaped like the title, which
             // changes nothing for the keys the program makes.
-            sPath += "<a href=\"category-guid:" + EscapeHtml(sName) + "\">" +
-                     EscapeHtml(p->GetText()) + "</a>";
+            sPath += "<a href=\"category-guid:" + g_f_EscapeHtml(sName, false) + "\">" +
+                     g_f_EscapeHtml(p->GetText(), false) + "</a>";
         } else {
             sPath += p->GetText();
         }
@@ -303,9 +279,14 @@ std::string CategoryKey(const CTcpDataTreeItem& oItem)
 
 CTcpDataTreeItem* FindCategory(const std::string& sKey)
 {
-    if (CTcpDataTreeItem* p = FindIn(g_f_GetCategoryTree()->GetFirstChild(), sKey))
+    if (CTcpDataTreeItem* p = FindCategoryIn(g_f_GetCategoryTree(), sKey))
         return p;
-    return FindIn(g_f_GetStaticCategories()->GetFirstChild(), sKey);
+    return FindCategoryIn(g_f_GetStaticCategories(), sKey);
+}
+
+CTcpDataTreeItem* FindCategoryIn(CTcpDataTreeItem* pRoot, const std::string& sKey)
+{
+    return FindIn(pRoot->GetFirstChild(), sKey);
 }
 
 std::string GetCategoryPath(const std::string& sKey, bool bWithLinks)

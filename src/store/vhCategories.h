@@ -36,6 +36,8 @@ std::string CategoryKey(const Strata::CTcpDataTreeItem& oItem);
 // The category with that key in the user's tree, else in the built-in tree; null when
 // neither has it (the roots are not categories).
 Strata::CTcpDataTreeItem* FindCategory(const std::string& sKey);
+// The category with that key anywhere below pRoot; null when there is none.
+Strata::CTcpDataTreeItem* FindCategoryIn(Strata::CTcpDataTreeItem* pRoot, const std::string& sKey);
 
 // "/ " + title + " " for each level from the top down to the category, the titles as
 // links "category-guid:<key>" with HTML escaping when asked for; empty for an unknown key.

@@ -6,6 +6,7 @@
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhHistory.h"
+#include "store/vhHtmlEscape.h"
 #include "store/vhNotify.h"
 #include "store/vhRowStore.h"
 #include "strata/TcpDataTreeItem.h"
@@ -23,36 +24,6 @@ const char* const kTail = "</table>\n\n</body> </html>";
 const char* const kEntryStart =
     "<tr><td colspan=3  BGCOLOR=\"#f3f3f3\"><table border=\"0\" width=\"100%\">\n";
 
-// Headers and guids come from the records and from other copies of the safe: they are
-// text, never markup.
-std::string Escape(const std::string& s)
-{
-    std::string sOut;
-    sOut.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                sOut += "&amp;";
-                break;
-            case '<':
-                sOut += "&lt;";
-                break;
-            case '>':
-                sOut += "&gt;";
-                break;
-            case '"':
-                sOut += "&quot;";
-                break;
-            case '\'':
-                sOut += "&#39;";
-                break;
-            default:
-                sOut += c;
-        }
-    }
-    return sOut;
-}
-
 std::string Text(const char* szKey)
 {
     return g_f_TextUtf8(szKey);
@@ -65,9 +36,9 @@ std::string LocalTime(const std::string& sUtc)
     wxString::const_iterator itEnd;
     const wxString s = wxString::FromUTF8(sUtc);
     if (!dt.ParseFormat(s, "%Y-%m-%d %H:%M:%S", &itEnd) || itEnd != s.end())
-        return Escape(sUtc);
+        return g_f_EscapeHtml(sUtc);
     dt.MakeFromUTC();
-    return Escape(dt.Format("%c").ToStdString(wxConvUTF8));
+    return g_f_EscapeHtml(dt.Format("%c").ToStdString(wxConvUTF8));
 }
 
 std::string ChangeKind(const CTcpDataTreeItem& oEntry)
@@ -78,8 +49,8 @@ std::string ChangeKind(const CTcpDataTreeItem& oEntry)
 
 std::string Link(const char* szKind, const CTcpDataTreeItem& oEntry)
 {
-    return std::string("<a href='history_") + szKind + ":" + Escape(oEntry.GetChildText("guid")) +
-           "'>" + Text("lbl-Restore") + "</a>";
+    return std::string("<a href='history_") + szKind + ":" +
+           g_f_EscapeHtml(oEntry.GetChildText("guid")) + "'>" + Text("lbl-Restore") + "</a>";
 }
 
 // The comparison rows of an entry, tinted; none when its tree cannot be unpacked.
@@ -129,7 +100,7 @@ vhHistoryPage g_f_HistoryPageAllRows()
         std::string& s = oPage.m_sHtml;
         s += kEntryStart;
         s += "<tr><th colspan=3 BGCOLOR=\"#1287b4\"><font  COLOR=\"#fcfcfc\">" +
-             Escape(p->GetChildText("row_header")) + "</font></th></tr>\n";
+             g_f_EscapeHtml(p->GetChildText("row_header")) + "</font></th></tr>\n";
         s += "<tr ><td>" + LocalTime(p->GetChildText("last_update")) + "<b> " + ChangeKind(*p) +
              "</b></td><td>&nbsp;</td><td width=1>" + Link("row", *p) + "</td></tr>\n";
         s += "</table>\n</td></tr>\n";

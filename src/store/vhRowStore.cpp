@@ -56,6 +56,32 @@ void RollbackQuietly(DBIpp::CDbh& oDbh)
     }
 }
 
+// Runs one change of a row, in a transaction of its own unless the caller holds one.
+// Errors are shown and give false; a transaction begun here is rolled back.
+bool DoRowChange(const std::string& sSql, bool bOwnTransaction)
+{
+    g_f_ClearSqlBuf();
+    bool bBegun = false;
+    try {
+        if (bOwnTransaction) {
+            g_oDbh.Do("BEGIN;\n");
+            bBegun = true;
+        }
+        g_oDbh.Do(sSql);
+        if (bBegun) {
+            g_oDbh.Do("COMMIT;\n");
+            bBegun = false;
+        }
+    } catch (const std::exception& e) {
+        if (bBegun)
+            RollbackQuietly(g_oDbh);
+        g_f_ClearSqlBuf();
+        g_f_ShowMessage(e.what());
+        return false;
+    }
+    return true;
+}
+
 // Replaces the record's search row. The full-text table can only scan for a column
 // value; its content table has an index on the guid (see the schema), so the old row is
 // found by lookup, and the full-text index is not asked (which would make it write out
@@ -234,49 +260,17 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
 
 bool MarkRowDeleted(const CTcpDataTreeItem& oRow, bool bInTransaction)
 {
-    g_f_ClearSqlBuf();
-    bool bBegun = false;
-    try {
-        if (!bInTransaction) {
-            g_oDbh.Do("BEGIN;\n");
-            bBegun = true;
-        }
-        g_oDbh.Do("update " + oRow.GetAttr("table") +
-                  " set is_deleted=is_deleted+1, last_update='" + g_f_TimeStampUtc() +
-                  "' where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
-        if (bBegun) {
-            g_oDbh.Do("COMMIT;\n");
-            bBegun = false;
-        }
-    } catch (const std::exception& e) {
-        if (bBegun)
-            RollbackQuietly(g_oDbh);
-        g_f_ClearSqlBuf();
-        g_f_ShowMessage(e.what());
-        return false;
-    }
-    return true;
+    return DoRowChange("update " + oRow.GetAttr("table") +
+                           " set is_deleted=is_deleted+1, last_update='" + g_f_TimeStampUtc() +
+                           "' where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n",
+                       !bInTransaction);
 }
 
 bool DeleteRowHard(const CTcpDataTreeItem& oRow)
 {
-    g_f_ClearSqlBuf();
-    bool bBegun = false;
-    try {
-        g_oDbh.Do("BEGIN;\n");
-        bBegun = true;
-        g_oDbh.Do("delete from " + oRow.GetAttr("table") +
-                  " where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n");
-        g_oDbh.Do("COMMIT;\n");
-        bBegun = false;
-    } catch (const std::exception& e) {
-        if (bBegun)
-            RollbackQuietly(g_oDbh);
-        g_f_ClearSqlBuf();
-        g_f_ShowMessage(e.what());
-        return false;
-    }
-    return true;
+    return DoRowChange("delete from " + oRow.GetAttr("table") +
+                           " where guid=" + DBIpp::Quote(oRow.GetAttr("guid")) + ";\n",
+                       true);
 }
 
 bool GetConf(const std::string& sKey, CTcpDataTreeItem* pOut, DBIpp::CDbh* pDbh)

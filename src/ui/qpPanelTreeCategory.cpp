@@ -20,6 +20,7 @@
 #include "strata/TcpDataTreeItem.h"
 #include "ui/qpTreeCategoryData.h"
 #include "ui/vhDlgHistoryCategoryTree.h"
+#include "ui/vhDroppedRows.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "ui/vhModal.h"
@@ -35,17 +36,6 @@ namespace {
 std::string Utf8(const wxString& s)
 {
     return s.ToStdString(wxConvUTF8);
-}
-
-CTcpDataTreeItem* FindIn(CTcpDataTreeItem* pFirst, const std::string& sKey)
-{
-    for (CTcpDataTreeItem* p = pFirst; p; p = p->GetNext()) {
-        if (sKey == p->GetName())
-            return p;
-        if (CTcpDataTreeItem* pFound = FindIn(p->GetFirstChild(), sKey))
-            return pFound;
-    }
-    return nullptr;
 }
 
 // Lower case in every script, whatever the locale of the process.
@@ -64,7 +54,7 @@ CTcpDataTreeItem* UserCategory(const std::string& sKey)
     CTcpDataTreeItem* pRoot = g_f_GetCategoryTree();
     if (sKey == g_szCategoryRootKey)
         return pRoot;
-    return sKey.empty() ? nullptr : FindIn(pRoot->GetFirstChild(), sKey);
+    return sKey.empty() ? nullptr : FindCategoryIn(pRoot, sKey);
 }
 
 // The edited record's list of categories (created when missing).
@@ -488,9 +478,7 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
             if (!p->FindChild("row_data_tree") || p->GetChildText("guid").empty())
                 continue;  // not a record
             CTcpDataTreeItem oRecord;
-            oRecord.SetName("Record");
-            CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
-            pRow->CopyFrom(p);
+            CTcpDataTreeItem* pRow = vhCopyDroppedRow(oRecord, *p);
             CTcpDataTreeItem* pCats = RecordCategories(&oRecord);
             if (bRemove) {
                 if (CTcpDataTreeItem* pFiled = pCats->FindChild(sKey))
@@ -506,18 +494,8 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
                 throw std::runtime_error(std::string());
             ++nStored;
         }
-        for (CTcpDataTreeItem* p = bForeign && pAttach ? pAttach->FindChild("Row") : nullptr; p;
-             p = p->FindNext("Row")) {
-            CTcpDataTreeItem oRecord;
-            oRecord.SetName("Record");
-            CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
-            pRow->CopyFrom(p);
-            pRow->SetAttr("table", "vh_attach");
-            pRow->SetAttr("table_base", "vh_attach");
-            pRow->SetChildText(
-                "id", CvhTreeDataObject::LocalRowId("vh_attach", pRow->GetChildText("guid")));
-            FzelGetSqlSave(oRecord, true, nullptr);
-        }
+        if (bForeign && pAttach)
+            vhStoreDroppedAttachments(*pAttach);
         g_oDbh.Do("COMMIT;\n");
     } catch (const std::exception& e) {
         try {

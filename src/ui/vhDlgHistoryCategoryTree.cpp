@@ -1,56 +1,16 @@
 #include "ui/vhDlgHistoryCategoryTree.h"
 
-#include <wx/button.h>
-#include <wx/sizer.h>
-
 #include "store/vhGlobals.h"
 #include "store/vhHistory.h"
-#include "ui/vhHtmlHistory.h"
-#include "ui/vhModal.h"
-#include "ui/vhPageEvents.h"
-#include "zel-lib/src/zelPersistentFrame.h"
 
 CvhDlgHistoryCategoryTree::CvhDlgHistoryCategoryTree(wxWindow* pParent)
-    // Centred on the main window, not on the panel that asked for it.
-    : wxDialog(wxGetTopLevelParent(pParent), wxID_ANY, g_f_Text("lbl-History-category"),
-               wxDefaultPosition, wxSize(760, 560), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
-               "DlgHistoryCategoryTree")
+    : CvhDlgHistoryBase(pParent, g_f_Text("lbl-History-category"), "DlgHistoryCategoryTree",
+                        kHistoryKeyCategories)
 {
-    m_pHtml = new CvhHtmlHistory(this);
-    auto* pSizer = new wxBoxSizer(wxVERTICAL);
-    pSizer->Add(m_pHtml, 1, wxEXPAND);
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    pButtons->AddStretchSpacer();
-    pButtons->Add(new wxButton(this, wxID_CANCEL, g_f_Text("lbl-Close")));
-    pSizer->Add(pButtons, 0, wxEXPAND | wxALL, 8);
-    SetSizer(pSizer);
-    SetEscapeId(wxID_CANCEL);
-
-    m_pHtml->Bind(vhEVT_HISTORY_RESTORED, &CvhDlgHistoryCategoryTree::OnRestored, this);
-    m_pHtml->Bind(vhEVT_HISTORY_CLEARED, &CvhDlgHistoryCategoryTree::OnCleared, this);
-    if (!zelPersistentFrame::RegisterAndRestore(this))
-        CentreOnParent();
-    m_pHtml->ShowHistory(kHistoryKeyCategories);
 }
 
 bool CvhDlgHistoryCategoryTree::Run(wxWindow* pParent)
 {
     CvhDlgHistoryCategoryTree oDlg(pParent);
-    const int nAnswer = vhShowModal(&oDlg);
-    return nAnswer == wxID_OK || oDlg.m_bChanged;
-}
-
-void CvhDlgHistoryCategoryTree::OnRestored(wxCommandEvent& event)
-{
-    if (event.GetInt() != 1)
-        return;
-    m_bChanged = true;
-    if (IsModal())
-        EndModal(wxID_OK);
-}
-
-void CvhDlgHistoryCategoryTree::OnCleared(wxCommandEvent& event)
-{
-    if (event.GetInt() == 1)
-        m_bChanged = true;
+    return RunModal(oDlg);
 }

@@ -1,5 +1,7 @@
 #include "ui/vhDlgProperty.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -60,9 +62,11 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     long nMax = g_pGlobals->GetOptionInt("AttachMaxSize", 2);
     m_pAttachMaxSize->SetValue(static_cast<int>(nMax < 0 ? 0 : (nMax > 100 ? 100 : nMax)));
 
+    // Fitted with both pages shown, so either page has room; never smaller than a tidy minimum.
     SetSizerAndFit(pTop);
-    SetMinSize(wxSize(480, 260));
-    SetSize(wxSize(520, 280));
+    const wxSize fitted = GetSize();
+    SetMinSize(fitted);
+    SetSize(wxSize(std::max(fitted.x, 520), std::max(fitted.y, 280)));
     m_pPages->SetSelection(0);
     SelectPage(0);
     CentreOnParent();

@@ -1,8 +1,8 @@
 #include "ui/vhDropTargetTabs.h"
 
 #include "store/vhDb.h"
-#include "store/vhRowStore.h"
 #include "strata/TcpDataTreeItem.h"
+#include "ui/vhDroppedRows.h"
 #include "ui/vhModal.h"
 #include "ui/vhPanelContent.h"
 #include "ui/vhTreeDataObject.h"
@@ -38,17 +38,7 @@ int CvhDropTargetTabs::OpenRecords(CvhPanelContent* pContent, CTcpDataTreeItem& 
         if (CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach")) {
             try {
                 g_oDbh.Do("BEGIN;\n");
-                for (CTcpDataTreeItem* p = pAttach->FindChild("Row"); p; p = p->FindNext("Row")) {
-                    CTcpDataTreeItem oRecord;
-                    oRecord.SetName("Record");
-                    CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
-                    pRow->CopyFrom(p);
-                    pRow->SetAttr("table", "vh_attach");
-                    pRow->SetAttr("table_base", "vh_attach");
-                    pRow->SetChildText("id", CvhTreeDataObject::LocalRowId(
-                                                 "vh_attach", pRow->GetChildText("guid")));
-                    FzelGetSqlSave(oRecord, true, nullptr);
-                }
+                vhStoreDroppedAttachments(*pAttach);
                 g_oDbh.Do("COMMIT;\n");
             } catch (const std::exception& e) {
                 try {
@@ -65,9 +55,7 @@ int CvhDropTargetTabs::OpenRecords(CvhPanelContent* pContent, CTcpDataTreeItem& 
     for (CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
          p = p->FindNext("Row")) {
         CTcpDataTreeItem oRecord;
-        oRecord.SetName("Record");
-        CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
-        pRow->CopyFrom(p);
+        CTcpDataTreeItem* pRow = vhCopyDroppedRow(oRecord, *p);
         pRow->SetAttr("table", "vh_row");
         pRow->SetAttr("table_base", "vh_row");
         if (bForeign)

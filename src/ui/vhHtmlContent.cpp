@@ -16,6 +16,7 @@
 
 #include "store/vhCategories.h"
 #include "store/vhGlobals.h"
+#include "store/vhHtmlEscape.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 #include "ui/vhPageEvents.h"
@@ -253,32 +254,9 @@ bool CvhHtmlContent::HandleLink(const wxString& sLink)
 
 std::string CvhHtmlContent::Escape(const std::string& sText)
 {
-    std::string s;
-    s.reserve(sText.size());
-    for (const char c : sText) {
-        switch (c) {
-            case '&':
-                s += "&amp;";
-                break;
-            case '<':
-                s += "&lt;";
-                break;
-            case '>':
-                s += "&gt;";
-                break;
-            case '"':
-                s += "&quot;";
-                break;
-            case '\'':
-                // Values also stand in single-quoted link addresses; a saved page is opened
-                // in a browser, where a quote would end the address and start an attribute.
-                s += "&#39;";
-                break;
-            default:
-                s += c;
-        }
-    }
-    return s;
+    // Values also stand in single-quoted link addresses; a saved page is opened in a
+    // browser, where a quote would end the address and start an attribute.
+    return g_f_EscapeHtml(sText, true);
 }
 
 std::string CvhHtmlContent::LongDate(const std::string& sDate)

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <cctype>
 #include <fstream>
-#include <random>
 #include <string>
+
+#include "tests/strata/TempDir.h"
 
 using Strata::DCipher;
 namespace fs = std::filesystem;
@@ -40,20 +41,12 @@ std::string Upper(std::string s) {
 
 class CipherFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("vh-md5-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
     std::string Write(const std::string& sName, const std::string& sContent) {
         std::ofstream(m_dir / sName, std::ios::binary) << sContent;
         return (m_dir / sName).string();
     }
-    fs::path m_dir;
+    CTempDir m_oTemp{"vh-md5-"};
+    const fs::path m_dir = m_oTemp.Path();
 };
 
 TEST_F(CipherFileTest, FileDigestIsUppercase) {

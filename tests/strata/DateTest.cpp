@@ -7,20 +7,11 @@
 #include <string>
 
 #include "strata/Exceptions.h"
+#include "tests/strata/MessageOf.h"
 
 using Strata::CDate;
 
 namespace {
-
-template <class Fn>
-std::string MessageOf(Fn fn) {
-    try {
-        fn();
-    } catch (const Strata::CException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 CDate Make(int y, int m, int d) {
     CDate date(true);

@@ -5,9 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "strata/Exceptions.h"
+#include "tests/strata/MessageOf.h"
+#include "tests/strata/TempDir.h"
 
 namespace fs = std::filesystem;
 using Strata::CFile;
@@ -16,33 +17,15 @@ namespace {
 
 class FileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("vh-file-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
     std::string PathOf(const std::string& sName) const { return (m_dir / sName).generic_string(); }
     std::string MakeFile(const std::string& sName, const std::string& sContent) const {
         std::ofstream(m_dir / sName, std::ios::binary) << sContent;
         return PathOf(sName);
     }
 
-    fs::path m_dir;
+    CTempDir m_oTemp{"vh-file-"};
+    const fs::path m_dir = m_oTemp.Path();
 };
-
-template <class Fn>
-std::string MessageOf(Fn fn) {
-    try {
-        fn();
-    } catch (const Strata::CException& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
 
 struct PathCase {
     const char* szIn;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "strata/Exceptions.h"
+#include "tests/strata/MessageOf.h"
 
 using Strata::CLzoPacker;
 
@@ -22,16 +23,6 @@ Bytes Sample(size_t n, unsigned nSeed, bool bRepetitive) {
                            : static_cast<unsigned char>(gen());
     }
     return v;
-}
-
-template <class Fn>
-std::string MessageOf(Fn fn) {
-    try {
-        fn();
-    } catch (const Strata::CException& e) {
-        return e.what();
-    }
-    return "<no exception>";
 }
 
 TEST(LzoPackerTest, RoundTripsAndReportsOutcome) {

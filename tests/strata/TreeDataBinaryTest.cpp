@@ -10,6 +10,7 @@
 #include "strata/Sha1.h"
 #include "strata/Stream.h"
 #include "strata/TcpDataTreeItem.h"
+#include "tests/strata/BinaryForm.h"
 
 using Strata::CException_tree;
 using Strata::CFileMem;
@@ -17,15 +18,6 @@ using Strata::CStream;
 using Strata::CTcpDataTreeItem;
 
 namespace {
-
-// A 32-bit little-endian field of the binary form.
-std::string Le(uint32_t n) {
-    const char a[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                       static_cast<char>(n >> 24)};
-    return std::string(a, 4);
-}
-
-std::string Bytes(const CFileMem& mem) { return std::string(reinterpret_cast<const char*>(mem.GetData()), mem.GetSize()); }
 
 std::string SaveToString(const CTcpDataTreeItem& item) {
     CFileMem mem;

@@ -9,6 +9,7 @@
 #include "strata/FileMem.h"
 #include "strata/Stream.h"
 #include "strata/TcpDataTreeObj.h"
+#include "tests/strata/BinaryForm.h"
 
 using Strata::CException;
 using Strata::CException_tree;
@@ -18,14 +19,6 @@ using Strata::CTcpDataTreeItem;
 using Strata::CTcpDataTreeObj;
 
 namespace {
-
-std::string Le(uint32_t n) {
-    const char a[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                       static_cast<char>(n >> 24)};
-    return std::string(a, 4);
-}
-
-std::string Bytes(const CFileMem& mem) { return std::string(reinterpret_cast<const char*>(mem.GetData()), mem.GetSize()); }
 
 // The binary form of an item with a text value and no attributes or children.
 std::string Leaf(const std::string& sName, const std::string& sText) {
