@@ -37,6 +37,9 @@ void CvhWizardMakeSafe::LabelButtons()
         pNext->SetLabel(g_f_Text("btn-next"));
     if (wxWindow* pBack = FindWindow(wxID_BACKWARD))
         pBack->SetLabel(g_f_Text("btn-back"));
+    // The stock label would follow the system's language, not the program's.
+    if (wxWindow* pCancel = FindWindow(wxID_CANCEL))
+        pCancel->SetLabel(g_f_Text("lbl-Cancel"));
 }
 
 void CvhWizardMakeSafe::OnPageChanged(wxWizardEvent& event)
