@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "QueryRows.h"
 #include "SafeFixture.h"
 #include "store/vhCategories.h"
 #include "store/vhDiffHtml.h"
@@ -59,20 +60,13 @@ protected:
         pTree->AddChild("categorys")->AddChild("Contacts-work");
         return pTree;
     }
-    static std::unique_ptr<CTcpDataTreeItem> Rows(const std::string& sSql)
+    static std::unique_ptr<Strata::CTcpDataTreeItem> Rows(const std::string& sSql)
     {
-        auto p = std::make_unique<CTcpDataTreeItem>();
-        p->SetName("Rows");
-        g_f_ClearSqlBuf();
-        g_oSqlBuf << sSql;
-        EXPECT_TRUE(FzelGetRowQ(nullptr, p.get())) << sSql;
-        return p;
+        return vhtest::QueryRows(sSql);
     }
     static std::string One(const std::string& sSql, const char* szColumn)
     {
-        auto p = Rows(sSql);
-        const CTcpDataTreeItem* pRow = p->FindChild("Row");
-        return pRow ? pRow->GetChildText(szColumn) : "<none>";
+        return vhtest::QueryOne(sSql, szColumn);
     }
     static int Count(const std::string& sWhere = "")
     {

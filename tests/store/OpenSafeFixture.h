@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "QueryRows.h"
 #include "SafeFixture.h"
 #include "store/vhDb.h"
 #include "store/vhRowStore.h"
@@ -48,18 +49,11 @@ protected:
 
     static std::unique_ptr<Strata::CTcpDataTreeItem> Rows(const std::string& sSql)
     {
-        auto p = std::make_unique<Strata::CTcpDataTreeItem>();
-        p->SetName("Rows");
-        g_f_ClearSqlBuf();
-        g_oSqlBuf << sSql;
-        EXPECT_TRUE(FzelGetRowQ(nullptr, p.get())) << sSql;
-        return p;
+        return vhtest::QueryRows(sSql);
     }
     static std::string One(const std::string& sSql, const char* szColumn)
     {
-        auto p = Rows(sSql);
-        const Strata::CTcpDataTreeItem* pRow = p->FindChild("Row");
-        return pRow ? pRow->GetChildText(szColumn) : "<none>";
+        return vhtest::QueryOne(sSql, szColumn);
     }
     // The stored field tree of a record.
     static std::unique_ptr<Strata::CTcpDataTreeItem> StoredFields(const std::string& sGuid)

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "QueryRows.h"
 #include "SafeFixture.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
@@ -38,21 +39,13 @@ protected:
         pTree->AddChild("categorys")->AddChild(szCategory);
         return pRow;
     }
-    // The rows of a query, as FzelGetRowQ gives them.
     static std::unique_ptr<Strata::CTcpDataTreeItem> Rows(const std::string& sSql)
     {
-        auto p = std::make_unique<Strata::CTcpDataTreeItem>();
-        p->SetName("Rows");
-        g_f_ClearSqlBuf();
-        g_oSqlBuf << sSql;
-        EXPECT_TRUE(FzelGetRowQ(nullptr, p.get())) << sSql;
-        return p;
+        return vhtest::QueryRows(sSql);
     }
     static std::string One(const std::string& sSql, const char* szColumn)
     {
-        auto p = Rows(sSql);
-        const Strata::CTcpDataTreeItem* pRow = p->FindChild("Row");
-        return pRow ? pRow->GetChildText(szColumn) : "<none>";
+        return vhtest::QueryOne(sSql, szColumn);
     }
     static int Count(const std::string& sSql) { return std::stoi(One(sSql, "n")); }
 };
