@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/vhGlobals.h"
+#include "store/vhHtmlEscape.h"
 #include "wxExt/src/wxExtResources.h"
 
 const char* const g_szVersion = "1.2.48";
@@ -30,18 +31,7 @@ void PutLogoIntoMemory()
 
 wxString Escape(const wxString& s)
 {
-    wxString r;
-    for (wxUniChar c : s) {
-        if (c == '<')
-            r += "&lt;";
-        else if (c == '>')
-            r += "&gt;";
-        else if (c == '&')
-            r += "&amp;";
-        else
-            r += c;
-    }
-    return r;
+    return wxString::FromUTF8(g_f_EscapeHtml(s.ToStdString(wxConvUTF8), false));
 }
 }  // namespace
 

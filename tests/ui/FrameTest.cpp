@@ -14,23 +14,7 @@ protected:
     VarnholtFrame* Start()
     {
         Init();
-        m_pFrame = new VarnholtFrame;
-        m_pFrame->Show();
-        Flush();
-        return m_pFrame;
-    }
-    void CloseFrame()
-    {
-        if (m_pFrame) {
-            m_pFrame->Close(true);
-            m_pFrame = nullptr;
-            Flush();
-        }
-    }
-    void TearDown() override
-    {
-        CloseFrame();
-        vhtest::UiTest::TearDown();
+        return StartFrame();
     }
     int LanguageId(const wxString& sName)
     {
@@ -41,8 +25,6 @@ protected:
         return wxNOT_FOUND;
     }
     wxString Label(int nId) { return m_pFrame->GetMenuBar()->GetLabel(nId); }
-
-    VarnholtFrame* m_pFrame = nullptr;
 };
 
 TEST_F(FrameTest, MenuBarIsInEnglishWithItsItemsAndStatusLine)

@@ -86,22 +86,7 @@ protected:
         return v;
     }
 
-    VarnholtFrame* StartFrame()
-    {
-        m_pFrame = new VarnholtFrame;
-        m_pFrame->SetSize(900, 700);
-        m_pFrame->Show();
-        Flush();
-        return m_pFrame;
-    }
-    void CloseFrame()
-    {
-        if (m_pFrame) {
-            m_pFrame->Close(true);
-            m_pFrame = nullptr;
-            Flush();
-        }
-    }
+    VarnholtFrame* StartFrame() { return UiTest::StartFrame(wxSize(900, 700)); }
     CvhLoginPanel* Login() const { return m_pFrame->GetLoginPanel(); }
 
     // Selects the safe in the login panel as a user's choice would.
@@ -149,7 +134,6 @@ protected:
         return wxConfigBase::Get()->Read(sKey, wxEmptyString).ToStdString(wxConvUTF8);
     }
 
-    VarnholtFrame* m_pFrame = nullptr;
     CvhInstanceFinderFake* m_pFinder = nullptr;
 };
 

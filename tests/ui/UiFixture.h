@@ -11,6 +11,7 @@
 #include <string>
 
 #include "store/vhGlobals.h"
+#include "ui/VarnholtFrame.h"
 #include "ui/vhModal.h"
 
 namespace vhtest {
@@ -32,6 +33,7 @@ protected:
     }
     void TearDown() override
     {
+        CloseFrame();
         Flush();
         g_f_FreeGlobals();
         vhModalTest::Enable(false);
@@ -39,6 +41,25 @@ protected:
         std::filesystem::remove_all(m_dir, ec);
     }
     void Init() { g_f_InitGlobalsAt("Varnholt", wxString::FromUTF8(m_dir.string())); }
+
+    // The real main window on the initialised globals, shown; closed again by TearDown.
+    VarnholtFrame* StartFrame(const wxSize& size = wxDefaultSize)
+    {
+        m_pFrame = new VarnholtFrame;
+        if (size != wxDefaultSize)
+            m_pFrame->SetSize(size);
+        m_pFrame->Show();
+        Flush();
+        return m_pFrame;
+    }
+    void CloseFrame()
+    {
+        if (m_pFrame) {
+            m_pFrame->Close(true);
+            m_pFrame = nullptr;
+            Flush();
+        }
+    }
 
     // Lets the toolkit deliver pending events and delete windows that were destroyed.
     static void Flush()
@@ -61,6 +82,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
+    VarnholtFrame* m_pFrame = nullptr;
 };
 
 }  // namespace vhtest
