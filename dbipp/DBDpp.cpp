@@ -8,11 +8,13 @@ CDBDpp::CDBDpp() : m_sClassName("class CDBDpp") {}
 
 CDBDpp::~CDBDpp() = default;
 
-void CDBDpp::Release() {
+void CDBDpp::Release()
+{
     delete this;
 }
 
-int CDBDpp::SaveRecord(const std::string& sTable, const Strata::CTcpDataTreeItem& oRowItem) {
+int CDBDpp::SaveRecord(const std::string& sTable, const Strata::CTcpDataTreeItem& oRowItem)
+{
     CRow oRow;
     oRow.SetFromTree(oRowItem);
     return SaveRecord(sTable, oRow);

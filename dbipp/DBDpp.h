@@ -29,8 +29,8 @@ public:
     virtual std::string Description() = 0;
     // Destroys the driver.
     virtual void Release();
-    virtual bool Connect(const std::string& sHost, const std::string& sDbName, const std::string& sUser,
-                         const std::string& sPassword) = 0;
+    virtual bool Connect(const std::string& sHost, const std::string& sDbName,
+                         const std::string& sUser, const std::string& sPassword) = 0;
     virtual bool Disconnect() = 0;
     // The caller releases the result.
     virtual CResult* Query(const std::string& sSql) = 0;

@@ -22,17 +22,20 @@ namespace {
 // produced more is served correctly, only compiling again.
 constexpr size_t kMaxSaveStmts = 64;
 
-bool IsBusy(int nRc) {
+bool IsBusy(int nRc)
+{
     return (nRc & 0xff) == SQLITE_BUSY;
 }
 
-void Pause(int nMs) {
+void Pause(int nMs)
+{
     std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
 }
 
 // The table name as an SQL string literal for the pragma: whatever the name holds,
 // it can only name a table, never add to the statement.
-std::string NameLiteral(const std::string& sName) {
+std::string NameLiteral(const std::string& sName)
+{
     std::string s = "'";
     for (const char c : sName) {
         if (c == '\'')
@@ -45,21 +48,25 @@ std::string NameLiteral(const std::string& sName) {
 
 }  // namespace
 
-CDBDpp_sqlite3::CDBDpp_sqlite3() {
+CDBDpp_sqlite3::CDBDpp_sqlite3()
+{
     m_sClassName = "CDBDpp_sqlite3";
     CUnicodeExtension::Register();
 }
 
-CDBDpp_sqlite3::~CDBDpp_sqlite3() {
+CDBDpp_sqlite3::~CDBDpp_sqlite3()
+{
     Disconnect();
     CUnicodeExtension::Unregister();
 }
 
-std::string CDBDpp_sqlite3::Description() {
+std::string CDBDpp_sqlite3::Description()
+{
     return "\nThis is a sqlite3 driver\n";
 }
 
-void CDBDpp_sqlite3::SetBusyPolicy(int nTimeoutMs, int nRetries, int nPauseMs) {
+void CDBDpp_sqlite3::SetBusyPolicy(int nTimeoutMs, int nRetries, int nPauseMs)
+{
     m_nBusyTimeoutMs = nTimeoutMs;
     m_nBusyRetries = nRetries;
     m_nBusyPauseMs = nPauseMs;
@@ -67,23 +74,27 @@ void CDBDpp_sqlite3::SetBusyPolicy(int nTimeoutMs, int nRetries, int nPauseMs) {
         sqlite3_busy_timeout(m_pDb, m_nBusyTimeoutMs);
 }
 
-sqlite3* CDBDpp_sqlite3::Db() const {
+sqlite3* CDBDpp_sqlite3::Db() const
+{
     if (!m_pDb)
         throw CEx("No Connection");
     return m_pDb;
 }
 
-void CDBDpp_sqlite3::ThrowSqlError(const std::string& sSql) const {
+void CDBDpp_sqlite3::ThrowSqlError(const std::string& sSql) const
+{
     throw CEx("Error: " + std::string(sqlite3_errmsg(m_pDb)) + "\nSQL: " + sSql);
 }
 
-bool CDBDpp_sqlite3::Connect(const std::string& /*sHost*/, const std::string& sDbName, const std::string& /*sUser*/,
-                             const std::string& /*sPassword*/) {
+bool CDBDpp_sqlite3::Connect(const std::string& /*sHost*/, const std::string& sDbName,
+                             const std::string& /*sUser*/, const std::string& /*sPassword*/)
+{
     Disconnect();
     const int nRc = sqlite3_open(sDbName.c_str(), &m_pDb);
     if (nRc != SQLITE_OK) {
         const std::string sMessage =
-            "Can't open database: " + std::string(m_pDb ? sqlite3_errmsg(m_pDb) : sqlite3_errstr(nRc));
+            "Can't open database: " +
+            std::string(m_pDb ? sqlite3_errmsg(m_pDb) : sqlite3_errstr(nRc));
         // The engine hands out a handle even when opening fails; it must be closed.
         sqlite3_close_v2(m_pDb);
         m_pDb = nullptr;
@@ -95,7 +106,8 @@ bool CDBDpp_sqlite3::Connect(const std::string& /*sHost*/, const std::string& sD
     return true;
 }
 
-bool CDBDpp_sqlite3::Disconnect() {
+bool CDBDpp_sqlite3::Disconnect()
+{
     ClearCaches();
     m_bConnected = false;
     if (!m_pDb)
@@ -107,7 +119,8 @@ bool CDBDpp_sqlite3::Disconnect() {
     return true;
 }
 
-void CDBDpp_sqlite3::ClearCaches() {
+void CDBDpp_sqlite3::ClearCaches()
+{
     for (auto& oEntry : m_mSaveStmts)
         sqlite3_finalize(oEntry.second);
     m_mSaveStmts.clear();
@@ -117,7 +130,8 @@ void CDBDpp_sqlite3::ClearCaches() {
     m_nSchemaVersion = -1;
 }
 
-CResult* CDBDpp_sqlite3::Query(const std::string& sSql) {
+CResult* CDBDpp_sqlite3::Query(const std::string& sSql)
+{
     sqlite3* pDb = Db();
     sqlite3_stmt* pStmt = nullptr;
     if (sqlite3_prepare_v2(pDb, sSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK)
@@ -125,7 +139,8 @@ CResult* CDBDpp_sqlite3::Query(const std::string& sSql) {
     return new CDBDpp_sqlite3_Result(pDb, pStmt, m_nBusyRetries);
 }
 
-int CDBDpp_sqlite3::Do(const std::string& sSql) {
+int CDBDpp_sqlite3::Do(const std::string& sSql)
+{
     sqlite3* pDb = Db();
     // Statement by statement, like the engine's one-step execution, so that a busy
     // answer repeats only the statement that met it: repeating the whole text would
@@ -175,11 +190,13 @@ int CDBDpp_sqlite3::Do(const std::string& sSql) {
     return sqlite3_changes(pDb);
 }
 
-int64_t CDBDpp_sqlite3::LastInsertedId(const std::string& /*sTable*/, const std::string& /*sField*/) {
+int64_t CDBDpp_sqlite3::LastInsertedId(const std::string& /*sTable*/, const std::string& /*sField*/)
+{
     return sqlite3_last_insert_rowid(Db());
 }
 
-CSth* CDBDpp_sqlite3::Prepare(const std::string& sSql) {
+CSth* CDBDpp_sqlite3::Prepare(const std::string& sSql)
+{
     sqlite3* pDb = Db();
     sqlite3_stmt* pStmt = nullptr;
     if (sqlite3_prepare_v2(pDb, sSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK)
@@ -189,10 +206,12 @@ CSth* CDBDpp_sqlite3::Prepare(const std::string& sSql) {
 
 // ---------------------------------------------------------------- table info
 
-void CDBDpp_sqlite3::CheckSchemaVersion() {
+void CDBDpp_sqlite3::CheckSchemaVersion()
+{
     static const char s_szSql[] = "PRAGMA schema_version";
     sqlite3* pDb = Db();
-    if (!m_pSchemaVersionStmt && sqlite3_prepare_v2(pDb, s_szSql, -1, &m_pSchemaVersionStmt, nullptr) != SQLITE_OK)
+    if (!m_pSchemaVersionStmt &&
+        sqlite3_prepare_v2(pDb, s_szSql, -1, &m_pSchemaVersionStmt, nullptr) != SQLITE_OK)
         ThrowSqlError(s_szSql);
     const int nRc = sqlite3_step(m_pSchemaVersionStmt);
     const int64_t nVersion = nRc == SQLITE_ROW ? sqlite3_column_int64(m_pSchemaVersionStmt, 0) : -1;
@@ -211,7 +230,8 @@ void CDBDpp_sqlite3::CheckSchemaVersion() {
     m_nSchemaVersion = nVersion;
 }
 
-CTableInfo CDBDpp_sqlite3::ReadTableInfo(const std::string& sTable) {
+CTableInfo CDBDpp_sqlite3::ReadTableInfo(const std::string& sTable)
+{
     CTableInfo oInfo;
     std::unique_ptr<CResult> pResult(Query("PRAGMA table_info(" + NameLiteral(sTable) + ")"));
     while (const CRow* pRow = pResult->Fetch()) {
@@ -228,7 +248,8 @@ CTableInfo CDBDpp_sqlite3::ReadTableInfo(const std::string& sTable) {
     return oInfo;
 }
 
-const CTableInfo& CDBDpp_sqlite3::CachedTableInfo(const std::string& sTable) {
+const CTableInfo& CDBDpp_sqlite3::CachedTableInfo(const std::string& sTable)
+{
     CheckSchemaVersion();
     const auto it = m_mTableInfo.find(sTable);
     if (it != m_mTableInfo.end())
@@ -236,13 +257,15 @@ const CTableInfo& CDBDpp_sqlite3::CachedTableInfo(const std::string& sTable) {
     return m_mTableInfo.emplace(sTable, ReadTableInfo(sTable)).first->second;
 }
 
-CTableInfo CDBDpp_sqlite3::TableInfo(const std::string& sTable) {
+CTableInfo CDBDpp_sqlite3::TableInfo(const std::string& sTable)
+{
     return CachedTableInfo(sTable);
 }
 
 // ---------------------------------------------------------------- SaveRecord
 
-int CDBDpp_sqlite3::SaveRecord(const std::string& sTable, const CRow& oRow) {
+int CDBDpp_sqlite3::SaveRecord(const std::string& sTable, const CRow& oRow)
+{
     sqlite3* pDb = Db();
     const CTableInfo& oInfo = CachedTableInfo(sTable);
 
@@ -369,9 +392,11 @@ int CDBDpp_sqlite3::SaveRecord(const std::string& sTable, const CRow& oRow) {
         if (!pValue)
             fnCheck(sqlite3_bind_null(pStmt, nNum));
         else if (oColumn.IsLastUpdate() || oColumn.m_nQuote == CColumnInfo::QUOTE_TEXT)
-            fnCheck(sqlite3_bind_text(pStmt, nNum, pValue->m_pData, pValue->TextLength(), SQLITE_STATIC));
+            fnCheck(sqlite3_bind_text(pStmt, nNum, pValue->m_pData, pValue->TextLength(),
+                                      SQLITE_STATIC));
         else if (oColumn.m_nQuote == CColumnInfo::QUOTE_BLOB)
-            fnCheck(sqlite3_bind_blob(pStmt, nNum, pValue->m_pData, pValue->m_nLength, SQLITE_STATIC));
+            fnCheck(
+                sqlite3_bind_blob(pStmt, nNum, pValue->m_pData, pValue->m_nLength, SQLITE_STATIC));
         else if (oColumn.m_nType == CColumnInfo::TYPE_FLOAT4)
             fnCheck(sqlite3_bind_double(pStmt, nNum, pValue->ToDouble()));
         else

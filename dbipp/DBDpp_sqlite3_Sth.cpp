@@ -11,29 +11,38 @@ namespace DBIpp {
 
 CDBDpp_sqlite3_Sth::CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt)
     : m_nColumns(pStmt ? sqlite3_column_count(pStmt) : 0),
-      m_nParams(pStmt ? sqlite3_bind_parameter_count(pStmt) : 0), m_pDb(pDb), m_pStmt(pStmt) {}
+      m_nParams(pStmt ? sqlite3_bind_parameter_count(pStmt) : 0),
+      m_pDb(pDb),
+      m_pStmt(pStmt)
+{
+}
 
-CDBDpp_sqlite3_Sth::~CDBDpp_sqlite3_Sth() {
+CDBDpp_sqlite3_Sth::~CDBDpp_sqlite3_Sth()
+{
     sqlite3_finalize(m_pStmt);
 }
 
-sqlite3_stmt* CDBDpp_sqlite3_Sth::Stmt() const {
+sqlite3_stmt* CDBDpp_sqlite3_Sth::Stmt() const
+{
     if (!m_pStmt)
         throw CEx("no virtual machine available");
     return m_pStmt;
 }
 
-void CDBDpp_sqlite3_Sth::CheckIndex(int nNum) const {
+void CDBDpp_sqlite3_Sth::CheckIndex(int nNum) const
+{
     if (nNum > m_nParams)
         throw CEx("nNum > m_nParams");
 }
 
-void CDBDpp_sqlite3_Sth::CheckBind(int nRc) const {
+void CDBDpp_sqlite3_Sth::CheckBind(int nRc) const
+{
     if (nRc != SQLITE_OK)
         throw CEx(sqlite3_errmsg(m_pDb));
 }
 
-void CDBDpp_sqlite3_Sth::BindBlob(int nNum, const void* pData, int nLength) {
+void CDBDpp_sqlite3_Sth::BindBlob(int nNum, const void* pData, int nLength)
+{
     sqlite3_stmt* pStmt = Stmt();
     CheckIndex(nNum);
     if (!pData) {
@@ -45,25 +54,29 @@ void CDBDpp_sqlite3_Sth::BindBlob(int nNum, const void* pData, int nLength) {
     CheckBind(sqlite3_bind_blob(pStmt, nNum, pData, nLength, SQLITE_TRANSIENT));
 }
 
-void CDBDpp_sqlite3_Sth::BindDouble(int nNum, double dValue) {
+void CDBDpp_sqlite3_Sth::BindDouble(int nNum, double dValue)
+{
     sqlite3_stmt* pStmt = Stmt();
     CheckIndex(nNum);
     CheckBind(sqlite3_bind_double(pStmt, nNum, dValue));
 }
 
-void CDBDpp_sqlite3_Sth::BindInt(int nNum, int32_t nValue) {
+void CDBDpp_sqlite3_Sth::BindInt(int nNum, int32_t nValue)
+{
     sqlite3_stmt* pStmt = Stmt();
     CheckIndex(nNum);
     CheckBind(sqlite3_bind_int(pStmt, nNum, nValue));
 }
 
-void CDBDpp_sqlite3_Sth::BindInt64(int nNum, int64_t nValue) {
+void CDBDpp_sqlite3_Sth::BindInt64(int nNum, int64_t nValue)
+{
     sqlite3_stmt* pStmt = Stmt();
     CheckIndex(nNum);
     CheckBind(sqlite3_bind_int64(pStmt, nNum, nValue));
 }
 
-void CDBDpp_sqlite3_Sth::BindText(int nNum, const char* pText, int nLength) {
+void CDBDpp_sqlite3_Sth::BindText(int nNum, const char* pText, int nLength)
+{
     sqlite3_stmt* pStmt = Stmt();
     CheckIndex(nNum);
     if (!pText) {
@@ -73,13 +86,15 @@ void CDBDpp_sqlite3_Sth::BindText(int nNum, const char* pText, int nLength) {
     CheckBind(sqlite3_bind_text(pStmt, nNum, pText, nLength < 0 ? -1 : nLength, SQLITE_TRANSIENT));
 }
 
-void CDBDpp_sqlite3_Sth::BindNull(int nNum) {
+void CDBDpp_sqlite3_Sth::BindNull(int nNum)
+{
     sqlite3_stmt* pStmt = Stmt();
     CheckIndex(nNum);
     CheckBind(sqlite3_bind_null(pStmt, nNum));
 }
 
-int CDBDpp_sqlite3_Sth::Execute() {
+int CDBDpp_sqlite3_Sth::Execute()
+{
     sqlite3_stmt* pStmt = Stmt();
     if (m_nColumns > 0)
         return 0;
@@ -100,18 +115,19 @@ int CDBDpp_sqlite3_Sth::Execute() {
     return m_nChanged;
 }
 
-CRow* CDBDpp_sqlite3_Sth::Fetch() {
+CRow* CDBDpp_sqlite3_Sth::Fetch()
+{
     sqlite3_stmt* pStmt = Stmt();
     const int nRc = sqlite3_step(pStmt);
     switch (nRc & 0xff) {
-    case SQLITE_ROW:
-        CDBDpp_sqlite3_Result::FillRow(pStmt, m_nColumns, m_oRow);
-        return &m_oRow;
-    case SQLITE_DONE:
-    case SQLITE_BUSY:
-        return nullptr;
-    default:
-        throw CEx(sqlite3_errmsg(m_pDb));
+        case SQLITE_ROW:
+            CDBDpp_sqlite3_Result::FillRow(pStmt, m_nColumns, m_oRow);
+            return &m_oRow;
+        case SQLITE_DONE:
+        case SQLITE_BUSY:
+            return nullptr;
+        default:
+            throw CEx(sqlite3_errmsg(m_pDb));
     }
 }
 

@@ -26,8 +26,8 @@ public:
     ~CDbh();
 
     // Raises CEx "m_pDBD == NULL \n" without a driver.
-    bool Connect(CDBDpp* pDriver, const std::string& sHost, const std::string& sDbName, const std::string& sUser,
-                 const std::string& sPassword, int nPort);
+    bool Connect(CDBDpp* pDriver, const std::string& sHost, const std::string& sDbName,
+                 const std::string& sUser, const std::string& sPassword, int nPort);
     // False when there is no driver.
     bool Disconnect();
     bool IsConnected() const;

@@ -10,7 +10,8 @@ CEx::CEx(std::string sMessage) : m_sMessage(std::move(sMessage)) {}
 
 CEx::~CEx() = default;
 
-const char* CEx::what() const noexcept {
+const char* CEx::what() const noexcept
+{
     return m_sMessage.c_str();
 }
 

@@ -8,11 +8,13 @@ namespace DBIpp {
 
 namespace {
 
-bool IsBlank(char c) {
+bool IsBlank(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-const char* SkipBlanks(const char* p, const char* pEnd) {
+const char* SkipBlanks(const char* p, const char* pEnd)
+{
     while (p < pEnd && IsBlank(*p))
         ++p;
     return p;
@@ -20,18 +22,21 @@ const char* SkipBlanks(const char* p, const char* pEnd) {
 
 }  // namespace
 
-int32_t CField::TextLength() const {
+int32_t CField::TextLength() const
+{
     if (!m_pData || m_nLength <= 0)
         return 0;
     const void* pZero = std::memchr(m_pData, 0, static_cast<size_t>(m_nLength));
     return pZero ? static_cast<int32_t>(static_cast<const char*>(pZero) - m_pData) : m_nLength;
 }
 
-std::string CField::ToString() const {
+std::string CField::ToString() const
+{
     return m_pData ? std::string(m_pData, static_cast<size_t>(TextLength())) : std::string();
 }
 
-int64_t CField::ToInt64() const {
+int64_t CField::ToInt64() const
+{
     if (!m_pData)
         return 0;
     const char* pEnd = m_pData + TextLength();
@@ -60,7 +65,8 @@ int64_t CField::ToInt64() const {
     return n == nMin ? std::numeric_limits<int64_t>::max() : -n;
 }
 
-double CField::ToDouble() const {
+double CField::ToDouble() const
+{
     if (!m_pData)
         return 0;
     const char* pEnd = m_pData + TextLength();

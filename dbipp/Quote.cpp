@@ -2,7 +2,8 @@
 
 namespace DBIpp {
 
-std::string Quote(const std::string& sValue) {
+std::string Quote(const std::string& sValue)
+{
     static const char s_szBlanks[] = " \t\r\n";
     const size_t nFirst = sValue.find_first_not_of(s_szBlanks);
     std::string sOut;

@@ -4,7 +4,8 @@ namespace DBIpp {
 
 CResult::~CResult() = default;
 
-void CResult::Release() {
+void CResult::Release()
+{
     delete this;
 }
 

@@ -46,7 +46,8 @@ public:
     void Set(const std::string& sName, const CField& oField);
     // Puts an entry holding its own copy of the bytes.
     void SetCopy(const std::string& sName, const void* pData, int32_t nLength, bool bBlob = false);
-    void SetText(const std::string& sName, const std::string& sText) {
+    void SetText(const std::string& sName, const std::string& sText)
+    {
         SetCopy(sName, sText.data(), static_cast<int32_t>(sText.size()), false);
     }
     // An entry without data: SaveRecord treats it like a missing one.

@@ -4,7 +4,8 @@ namespace DBIpp {
 
 CSth::~CSth() = default;
 
-void CSth::Release() {
+void CSth::Release()
+{
     delete this;
 }
 

@@ -28,23 +28,27 @@ struct CConnState {
     UCaseMap* m_pCaseMap = nullptr;
     std::atomic<int> m_nRefs{0};
 
-    ~CConnState() {
+    ~CConnState()
+    {
         if (m_pCaseMap)
             ucasemap_close(m_pCaseMap);
     }
 };
 
-void ReleaseState(void* p) {
+void ReleaseState(void* p)
+{
     auto* pState = static_cast<CConnState*>(p);
     if (--pState->m_nRefs == 0)
         delete pState;
 }
 
-CConnState* State(sqlite3_context* pCtx) {
+CConnState* State(sqlite3_context* pCtx)
+{
     return static_cast<CConnState*>(sqlite3_user_data(pCtx));
 }
 
-bool IsAscii(const char* p, int n) {
+bool IsAscii(const char* p, int n)
+{
     for (int i = 0; i < n; ++i) {
         if (static_cast<unsigned char>(p[i]) >= 0x80)
             return false;
@@ -54,7 +58,8 @@ bool IsAscii(const char* p, int n) {
 
 // The text argument of a one-argument function; false when the result has been
 // set already (NULL in, NULL out, or out of memory).
-bool TextArg(sqlite3_context* pCtx, sqlite3_value* pValue, const char*& p, int& n) {
+bool TextArg(sqlite3_context* pCtx, sqlite3_value* pValue, const char*& p, int& n)
+{
     if (sqlite3_value_type(pValue) == SQLITE_NULL) {
         sqlite3_result_null(pCtx);
         return false;
@@ -71,7 +76,8 @@ bool TextArg(sqlite3_context* pCtx, sqlite3_value* pValue, const char*& p, int& 
 // Runs an ICU conversion that writes into a caller buffer and reports the size
 // it needs when the buffer is too small. Sets the function's result.
 template <class TMap>
-void ResultFromUtf8Map(sqlite3_context* pCtx, int64_t nGuess, TMap fnMap) {
+void ResultFromUtf8Map(sqlite3_context* pCtx, int64_t nGuess, TMap fnMap)
+{
     constexpr int64_t nMax = std::numeric_limits<int32_t>::max();
     int64_t nCapacity = nGuess < 1 ? 1 : (nGuess > nMax ? nMax : nGuess);
     for (int nAttempt = 0; nAttempt < 2; ++nAttempt) {
@@ -105,7 +111,8 @@ void ResultFromUtf8Map(sqlite3_context* pCtx, int64_t nGuess, TMap fnMap) {
 enum ECase { CASE_UPPER, CASE_LOWER, CASE_FOLD, CASE_TITLE };
 
 template <ECase eCase>
-void CaseFunc(sqlite3_context* pCtx, int /*nArgs*/, sqlite3_value** apArgs) {
+void CaseFunc(sqlite3_context* pCtx, int /*nArgs*/, sqlite3_value** apArgs)
+{
     const char* p = nullptr;
     int n = 0;
     if (!TextArg(pCtx, apArgs[0], p, n))
@@ -129,31 +136,36 @@ void CaseFunc(sqlite3_context* pCtx, int /*nArgs*/, sqlite3_value** apArgs) {
     }
     UCaseMap* pMap = State(pCtx)->m_pCaseMap;
     // Case mappings rarely grow a text; when they do, the second attempt has the size.
-    ResultFromUtf8Map(pCtx, static_cast<int64_t>(n) + n / 2 + 16, [&](char* pOut, int32_t nCap, UErrorCode* pErr) {
-        switch (eCase) {
-        case CASE_UPPER:
-            return ucasemap_utf8ToUpper(pMap, pOut, nCap, p, n, pErr);
-        case CASE_LOWER:
-            return ucasemap_utf8ToLower(pMap, pOut, nCap, p, n, pErr);
-        case CASE_FOLD:
-            return ucasemap_utf8FoldCase(pMap, pOut, nCap, p, n, pErr);
-        case CASE_TITLE:
-            break;
-        }
-        return ucasemap_utf8ToTitle(pMap, pOut, nCap, p, n, pErr);
-    });
+    ResultFromUtf8Map(pCtx, static_cast<int64_t>(n) + n / 2 + 16,
+                      [&](char* pOut, int32_t nCap, UErrorCode* pErr) {
+                          switch (eCase) {
+                              case CASE_UPPER:
+                                  return ucasemap_utf8ToUpper(pMap, pOut, nCap, p, n, pErr);
+                              case CASE_LOWER:
+                                  return ucasemap_utf8ToLower(pMap, pOut, nCap, p, n, pErr);
+                              case CASE_FOLD:
+                                  return ucasemap_utf8FoldCase(pMap, pOut, nCap, p, n, pErr);
+                              case CASE_TITLE:
+                                  break;
+                          }
+                          return ucasemap_utf8ToTitle(pMap, pOut, nCap, p, n, pErr);
+                      });
 }
 
 // ---------------------------------------------------------------- unaccent
 
 // unorm2_normalize into a fresh buffer, growing it once when ICU asks for more.
-bool Normalize(const UNormalizer2* pNorm, std::vector<UChar>& aText, int32_t& nLen, UErrorCode& nErr) {
+bool Normalize(const UNormalizer2* pNorm, std::vector<UChar>& aText, int32_t& nLen,
+               UErrorCode& nErr)
+{
     std::vector<UChar> aOut(static_cast<size_t>(nLen) * 3 + 1);
-    int32_t nOut = unorm2_normalize(pNorm, aText.data(), nLen, aOut.data(), static_cast<int32_t>(aOut.size()), &nErr);
+    int32_t nOut = unorm2_normalize(pNorm, aText.data(), nLen, aOut.data(),
+                                    static_cast<int32_t>(aOut.size()), &nErr);
     if (nErr == U_BUFFER_OVERFLOW_ERROR) {
         nErr = U_ZERO_ERROR;
         aOut.resize(static_cast<size_t>(nOut) + 1);
-        nOut = unorm2_normalize(pNorm, aText.data(), nLen, aOut.data(), static_cast<int32_t>(aOut.size()), &nErr);
+        nOut = unorm2_normalize(pNorm, aText.data(), nLen, aOut.data(),
+                                static_cast<int32_t>(aOut.size()), &nErr);
     }
     if (U_FAILURE(nErr))
         return false;
@@ -165,7 +177,8 @@ bool Normalize(const UNormalizer2* pNorm, std::vector<UChar>& aText, int32_t& nL
 // Decomposes the text, drops the non-spacing marks and composes it again, the
 // same as the transliterator "NFD; [:Nonspacing Mark:] Remove; NFC". The
 // normalisers are ICU's own shared, immutable instances: nothing to cache or free.
-void UnaccentFunc(sqlite3_context* pCtx, int /*nArgs*/, sqlite3_value** apArgs) {
+void UnaccentFunc(sqlite3_context* pCtx, int /*nArgs*/, sqlite3_value** apArgs)
+{
     const char* p = nullptr;
     int n = 0;
     if (!TextArg(pCtx, apArgs[0], p, n))
@@ -186,7 +199,8 @@ void UnaccentFunc(sqlite3_context* pCtx, int /*nArgs*/, sqlite3_value** apArgs) 
     std::vector<UChar> aText(static_cast<size_t>(n) + 1);
     int32_t nLen = 0;
     if (U_SUCCESS(nErr))
-        u_strFromUTF8WithSub(aText.data(), static_cast<int32_t>(aText.size()), &nLen, p, n, 0xFFFD, nullptr, &nErr);
+        u_strFromUTF8WithSub(aText.data(), static_cast<int32_t>(aText.size()), &nLen, p, n, 0xFFFD,
+                             nullptr, &nErr);
     if (U_SUCCESS(nErr) && Normalize(pNfd, aText, nLen, nErr)) {
         int32_t nKept = 0;
         for (int32_t i = 0; i < nLen;) {
@@ -206,25 +220,28 @@ void UnaccentFunc(sqlite3_context* pCtx, int /*nArgs*/, sqlite3_value** apArgs) 
         return;
     }
     // At most three UTF-8 bytes per UTF-16 unit.
-    ResultFromUtf8Map(pCtx, static_cast<int64_t>(nLen) * 3 + 1, [&](char* pOut, int32_t nCap, UErrorCode* pErr) {
-        int32_t nOut = 0;
-        u_strToUTF8WithSub(pOut, nCap, &nOut, aText.data(), nLen, 0xFFFD, nullptr, pErr);
-        return nOut;
-    });
+    ResultFromUtf8Map(
+        pCtx, static_cast<int64_t>(nLen) * 3 + 1, [&](char* pOut, int32_t nCap, UErrorCode* pErr) {
+            int32_t nOut = 0;
+            u_strToUTF8WithSub(pOut, nCap, &nOut, aText.data(), nLen, 0xFFFD, nullptr, pErr);
+            return nOut;
+        });
 }
 
 // ---------------------------------------------------------------- like
 
 // Characters compare by their simple (one-to-one) case folding, so that "_"
 // still stands for exactly one character of the text.
-inline UChar32 FoldChar(UChar32 c) {
+inline UChar32 FoldChar(UChar32 c)
+{
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
     return u_foldCase(c, U_FOLD_CASE_DEFAULT);
 }
 
 // The next code point of UTF-8 text; ill-formed bytes read as U+FFFD.
-inline UChar32 NextChar(const uint8_t* p, int32_t& i, int32_t n) {
+inline UChar32 NextChar(const uint8_t* p, int32_t& i, int32_t n)
+{
     UChar32 c;
     U8_NEXT(p, i, n, c);
     return c < 0 ? 0xFFFD : c;
@@ -243,7 +260,8 @@ struct CLikePattern {
     // An escape character at the very end: the pattern matches nothing.
     bool m_bBroken = false;
 
-    CLikePattern(const uint8_t* p, int32_t n, UChar32 cEscape) : m_cEscape(cEscape) {
+    CLikePattern(const uint8_t* p, int32_t n, UChar32 cEscape) : m_cEscape(cEscape)
+    {
         for (int32_t i = 0; i < n;) {
             UChar32 c = NextChar(p, i, n);
             if (c == cEscape) {
@@ -265,7 +283,8 @@ struct CLikePattern {
 
     // Classic wildcard matching with one resume point for the last "%": at most
     // (pattern x text) steps, never exponential.
-    bool Match(const uint8_t* p, int32_t n) const {
+    bool Match(const uint8_t* p, int32_t n) const
+    {
         if (m_bBroken)
             return false;
         const size_t nTokens = m_aTokens.size();
@@ -281,7 +300,8 @@ struct CLikePattern {
             }
             int32_t iNext = i;
             const UChar32 c = NextChar(p, iNext, n);
-            if (t < nTokens && (m_aTokens[t].m_eKind == ANY_ONE || m_aTokens[t].m_c == FoldChar(c))) {
+            if (t < nTokens &&
+                (m_aTokens[t].m_eKind == ANY_ONE || m_aTokens[t].m_c == FoldChar(c))) {
                 ++t;
                 i = iNext;
                 continue;
@@ -303,7 +323,8 @@ struct CLikePattern {
 
 // like(pattern, text) and like(pattern, text, escape): what "text LIKE pattern
 // [ESCAPE escape]" calls. NULL in any argument gives NULL, as with the built-in.
-void LikeFunc(sqlite3_context* pCtx, int nArgs, sqlite3_value** apArgs) {
+void LikeFunc(sqlite3_context* pCtx, int nArgs, sqlite3_value** apArgs)
+{
     sqlite3* pDb = sqlite3_context_db_handle(pCtx);
     if (sqlite3_value_bytes(apArgs[0]) > sqlite3_limit(pDb, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
         sqlite3_result_error(pCtx, "LIKE or GLOB pattern too complex", -1);
@@ -349,7 +370,8 @@ public:
     CFoldReader(const void* p, int n) : m_p(static_cast<const uint8_t*>(p)), m_n(n) {}
 
     // The next folded code point, or -1 at the end.
-    UChar32 Next() {
+    UChar32 Next()
+    {
         if (m_nPending < m_nBuffered)
             return m_aBuffer[m_nPending++];
         if (m_i >= m_n)
@@ -387,7 +409,8 @@ private:
 // Orders texts by the code points of their full case folding: "Ёлка" equals
 // "ёлка", "STRASSE" equals "straße". A consistent total order, so indexes and
 // ORDER BY agree with "=".
-int CompareNoCase(void* /*pArg*/, int n1, const void* p1, int n2, const void* p2) {
+int CompareNoCase(void* /*pArg*/, int n1, const void* p1, int n2, const void* p2)
+{
     const auto* a = static_cast<const uint8_t*>(p1);
     const auto* b = static_cast<const uint8_t*>(p2);
     // Most texts share an ASCII prefix; walk it without any tables.
@@ -418,11 +441,13 @@ int CompareNoCase(void* /*pArg*/, int n1, const void* p1, int n2, const void* p2
 std::mutex g_oRegisterMutex;
 int g_nRegistered = 0;
 
-int AutoEntry(sqlite3* pDb, char** pzErrMsg, const sqlite3_api_routines* /*pApi*/) {
+int AutoEntry(sqlite3* pDb, char** pzErrMsg, const sqlite3_api_routines* /*pApi*/)
+{
     return CUnicodeExtension::Install(pDb, pzErrMsg);
 }
 
-void (*EntryPoint())(void) {
+void (*EntryPoint())(void)
+{
     // SQLite stores every entry point as void(*)(void) and calls it with the
     // extension signature.
     return reinterpret_cast<void (*)(void)>(&AutoEntry);
@@ -430,19 +455,22 @@ void (*EntryPoint())(void) {
 
 }  // namespace
 
-void CUnicodeExtension::Register() {
+void CUnicodeExtension::Register()
+{
     std::lock_guard<std::mutex> oLock(g_oRegisterMutex);
     if (g_nRegistered++ == 0)
         sqlite3_auto_extension(EntryPoint());
 }
 
-void CUnicodeExtension::Unregister() {
+void CUnicodeExtension::Unregister()
+{
     std::lock_guard<std::mutex> oLock(g_oRegisterMutex);
     if (g_nRegistered > 0 && --g_nRegistered == 0)
         sqlite3_cancel_auto_extension(EntryPoint());
 }
 
-int CUnicodeExtension::Install(sqlite3* pDb, char** pzErrMsg) {
+int CUnicodeExtension::Install(sqlite3* pDb, char** pzErrMsg)
+{
     UErrorCode nErr = U_ZERO_ERROR;
     // The root locale: the same mappings whatever language the user runs.
     UCaseMap* pCaseMap = ucasemap_open("", 0, &nErr);
@@ -464,9 +492,12 @@ int CUnicodeExtension::Install(sqlite3* pDb, char** pzErrMsg) {
         FFunc fn;
         bool bState;
     } aFuncs[] = {
-        {"upper", 1, &CaseFunc<CASE_UPPER>, true},  {"lower", 1, &CaseFunc<CASE_LOWER>, true},
-        {"fold", 1, &CaseFunc<CASE_FOLD>, true},    {"title", 1, &CaseFunc<CASE_TITLE>, true},
-        {"unaccent", 1, &UnaccentFunc, false},      {"like", 2, &LikeFunc, false},
+        {"upper", 1, &CaseFunc<CASE_UPPER>, true},
+        {"lower", 1, &CaseFunc<CASE_LOWER>, true},
+        {"fold", 1, &CaseFunc<CASE_FOLD>, true},
+        {"title", 1, &CaseFunc<CASE_TITLE>, true},
+        {"unaccent", 1, &UnaccentFunc, false},
+        {"like", 2, &LikeFunc, false},
         {"like", 3, &LikeFunc, false},
     };
     int nRc = SQLITE_OK;
@@ -474,18 +505,19 @@ int CUnicodeExtension::Install(sqlite3* pDb, char** pzErrMsg) {
         if (oFunc.bState) {
             ++pState->m_nRefs;
             // On failure SQLite calls the destructor itself.
-            nRc = sqlite3_create_function_v2(pDb, oFunc.szName, oFunc.nArgs, nFlags, pState, oFunc.fn, nullptr,
-                                             nullptr, &ReleaseState);
+            nRc = sqlite3_create_function_v2(pDb, oFunc.szName, oFunc.nArgs, nFlags, pState,
+                                             oFunc.fn, nullptr, nullptr, &ReleaseState);
         } else {
-            nRc = sqlite3_create_function_v2(pDb, oFunc.szName, oFunc.nArgs, nFlags, nullptr, oFunc.fn, nullptr,
-                                             nullptr, nullptr);
+            nRc = sqlite3_create_function_v2(pDb, oFunc.szName, oFunc.nArgs, nFlags, nullptr,
+                                             oFunc.fn, nullptr, nullptr, nullptr);
         }
         if (nRc != SQLITE_OK)
             break;
     }
     // Replaces the engine's ASCII-only NOCASE on this connection.
     if (nRc == SQLITE_OK)
-        nRc = sqlite3_create_collation_v2(pDb, "NOCASE", SQLITE_UTF8, nullptr, &CompareNoCase, nullptr);
+        nRc = sqlite3_create_collation_v2(pDb, "NOCASE", SQLITE_UTF8, nullptr, &CompareNoCase,
+                                          nullptr);
     ReleaseState(pState);
     if (nRc != SQLITE_OK && pzErrMsg)
         *pzErrMsg = sqlite3_mprintf("%s", sqlite3_errmsg(pDb));

@@ -16,7 +16,8 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
 };
 
-std::string ToHex(const unsigned char* p, size_t n, const char* szDigits) {
+std::string ToHex(const unsigned char* p, size_t n, const char* szDigits)
+{
     std::string s(n * 2, '0');
     for (size_t i = 0; i < n; ++i) {
         s[2 * i] = szDigits[p[i] >> 4];
@@ -27,7 +28,8 @@ std::string ToHex(const unsigned char* p, size_t n, const char* szDigits) {
 
 }  // namespace
 
-std::string DCipher::FileDigest(const std::string& sPath) {
+std::string DCipher::FileDigest(const std::string& sPath)
+{
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> pCtx(EVP_MD_CTX_new());
     if (!pCtx || EVP_DigestInit_ex(pCtx.get(), EVP_md5(), nullptr) != 1) {
         return std::string();
@@ -60,11 +62,13 @@ std::string DCipher::FileDigest(const std::string& sPath) {
     return ToHex(ab, nLen, "0123456789ABCDEF");
 }
 
-std::string DCipher::TextDigest(const char* szText) {
+std::string DCipher::TextDigest(const char* szText)
+{
     return TextDigest(std::string(szText ? szText : ""));
 }
 
-std::string DCipher::TextDigest(const std::string& sText) {
+std::string DCipher::TextDigest(const std::string& sText)
+{
     unsigned char ab[EVP_MAX_MD_SIZE];
     unsigned int nLen = 0;
     if (EVP_Digest(sText.data(), sText.size(), ab, &nLen, EVP_md5(), nullptr) != 1) {

@@ -19,13 +19,17 @@ const int kDaysBeforeMonth[2][13] = {
 };
 
 // Days of the years 1 .. nYear - 1 (negative for the year 0).
-int64_t DaysBeforeYear(int64_t nYear) {
+int64_t DaysBeforeYear(int64_t nYear)
+{
     const int64_t n = nYear - 1;
-    auto FloorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    auto FloorDiv = [](int64_t a, int64_t b) {
+        return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+    };
     return n * 365 + FloorDiv(n, 4) - FloorDiv(n, 100) + FloorDiv(n, 400);
 }
 
-bool LocalTime(int64_t nTime, struct tm* pTm) {
+bool LocalTime(int64_t nTime, struct tm* pTm)
+{
     const time_t t = static_cast<time_t>(nTime);
 #ifdef _WIN32
     return localtime_s(pTm, &t) == 0;
@@ -34,14 +38,17 @@ bool LocalTime(int64_t nTime, struct tm* pTm) {
 #endif
 }
 
-int ClampToInt(int64_t n) {
+int ClampToInt(int64_t n)
+{
     return n > INT_MAX ? INT_MAX : (n < INT_MIN ? INT_MIN : static_cast<int>(n));
 }
 
 // Characters the first number of a date text occupies (sign included).
-int FirstFieldWidth(const char* sz, int nConsumed) {
+int FirstFieldWidth(const char* sz, int nConsumed)
+{
     int nSpace = 0;
-    while (nSpace < nConsumed && (sz[nSpace] == ' ' || (sz[nSpace] >= '\t' && sz[nSpace] <= '\r'))) {
+    while (nSpace < nConsumed &&
+           (sz[nSpace] == ' ' || (sz[nSpace] >= '\t' && sz[nSpace] <= '\r'))) {
         ++nSpace;
     }
     return nConsumed - nSpace;
@@ -49,9 +56,13 @@ int FirstFieldWidth(const char* sz, int nConsumed) {
 
 }  // namespace
 
-bool CDate::IsLeapYear(int nYear) { return nYear % 4 == 0 && (nYear % 100 != 0 || nYear % 400 == 0); }
+bool CDate::IsLeapYear(int nYear)
+{
+    return nYear % 4 == 0 && (nYear % 100 != 0 || nYear % 400 == 0);
+}
 
-int CDate::DaysInMonth(int nYear, int nMonth) {
+int CDate::DaysInMonth(int nYear, int nMonth)
+{
     static const int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (nMonth < 1 || nMonth > 12) {
         return 0;
@@ -59,7 +70,8 @@ int CDate::DaysInMonth(int nYear, int nMonth) {
     return nMonth == 2 && IsLeapYear(nYear) ? 29 : kDays[nMonth];
 }
 
-CDate::CDate(bool bUndefined) {
+CDate::CDate(bool bUndefined)
+{
     if (bUndefined) {
         return;
     }
@@ -71,13 +83,15 @@ CDate::CDate(bool bUndefined) {
     }
 }
 
-CDate::CDate(const CDate& other) {
+CDate::CDate(const CDate& other)
+{
     if (!other.m_bUndefined) {
         SetDate(other.m_nYear, other.m_nMonth, other.m_nDay);
     }
 }
 
-CDate& CDate::operator=(const CDate& other) {
+CDate& CDate::operator=(const CDate& other)
+{
     if (this != &other) {
         MakeUndefined();
         if (!other.m_bUndefined) {
@@ -87,7 +101,8 @@ CDate& CDate::operator=(const CDate& other) {
     return *this;
 }
 
-void CDate::MakeUndefined() {
+void CDate::MakeUndefined()
+{
     m_bUndefined = true;
     m_nJulian = 0;
     m_nTimeT = 0;
@@ -97,7 +112,8 @@ void CDate::MakeUndefined() {
     m_nDow = 0;
 }
 
-bool CDate::SetDate(int nYear, int nMonth, int nDay) {
+bool CDate::SetDate(int nYear, int nMonth, int nDay)
+{
     const bool bValid = nYear >= 0 && nYear <= 9999 && nMonth >= 1 && nMonth <= 12 && nDay >= 1 &&
                         nDay <= DaysInMonth(nYear, nMonth);
     if (!bValid) {
@@ -120,48 +136,57 @@ bool CDate::SetDate(int nYear, int nMonth, int nDay) {
     m_nTimeT = static_cast<int64_t>(std::mktime(&tmDate));
 
     m_nJulian = DaysBeforeYear(nYear) + kDaysBeforeMonth[IsLeapYear(nYear)][nMonth] + nDay;
-    m_nDow = m_nJulian > 0 ? static_cast<int>((m_nJulian - 1) % 7) + 1 : static_cast<int>(m_nJulian);
+    m_nDow =
+        m_nJulian > 0 ? static_cast<int>((m_nJulian - 1) % 7) + 1 : static_cast<int>(m_nJulian);
     m_bUndefined = false;
     return true;
 }
 
-void CDate::CheckDefined(const char* szFunction) const {
+void CDate::CheckDefined(const char* szFunction) const
+{
     if (m_bUndefined && m_bRaise) {
         throw CException(std::string("Undefined Date in function '") + szFunction + "'");
     }
 }
 
-int64_t CDate::GetJulianDate() const {
+int64_t CDate::GetJulianDate() const
+{
     CheckDefined("GetJulianDate");
     return m_nJulian;
 }
 
-int64_t CDate::GetTimeT() const {
+int64_t CDate::GetTimeT() const
+{
     CheckDefined("GetTimeT");
     return m_nTimeT;
 }
 
-int CDate::GetYear() const {
+int CDate::GetYear() const
+{
     CheckDefined("GetYear");
     return m_nYear;
 }
 
-int CDate::GetMonth() const {
+int CDate::GetMonth() const
+{
     CheckDefined("GetMonth");
     return m_nMonth;
 }
 
-int CDate::GetDay() const {
+int CDate::GetDay() const
+{
     CheckDefined("GetDay");
     return m_nDay;
 }
 
-int CDate::GetDow() const {
+int CDate::GetDow() const
+{
     CheckDefined("GetDow");
     return m_nDow;
 }
 
-bool CDate::AddDay(int64_t nDays) {
+bool CDate::AddDay(int64_t nDays)
+{
     if (m_bUndefined || nDays == 0) {
         return false;
     }
@@ -188,10 +213,12 @@ bool CDate::AddDay(int64_t nDays) {
     while (kDaysBeforeMonth[nLeap][nMonth] >= nInYear) {
         --nMonth;
     }
-    return SetDate(ClampToInt(nYear), nMonth, static_cast<int>(nInYear - kDaysBeforeMonth[nLeap][nMonth]));
+    return SetDate(ClampToInt(nYear), nMonth,
+                   static_cast<int>(nInYear - kDaysBeforeMonth[nLeap][nMonth]));
 }
 
-bool CDate::MoveYearMonth(int nYears, int nMonths) {
+bool CDate::MoveYearMonth(int nYears, int nMonths)
+{
     if (m_bUndefined || (nYears == 0 && nMonths == 0)) {
         return false;
     }
@@ -217,11 +244,18 @@ bool CDate::MoveYearMonth(int nYears, int nMonths) {
     return SetDate(ClampToInt(nYear), nMonth, m_nDay);
 }
 
-bool CDate::AddMonth(int nMonths) { return MoveYearMonth(0, nMonths); }
+bool CDate::AddMonth(int nMonths)
+{
+    return MoveYearMonth(0, nMonths);
+}
 
-bool CDate::AddYear(int nYears) { return MoveYearMonth(nYears, 0); }
+bool CDate::AddYear(int nYears)
+{
+    return MoveYearMonth(nYears, 0);
+}
 
-bool CDate::ParseDate(const char* szText) {
+bool CDate::ParseDate(const char* szText)
+{
     if (szText == nullptr) {
         if (m_bRaise) {
             throw CException("In ParseDate. Parameter szStr can not be NULL");
@@ -242,13 +276,15 @@ bool CDate::ParseDate(const char* szText) {
         FirstFieldWidth(szText, nConsumed) > 2) {
         return SetDate(a, b, c);
     }
-    if (std::sscanf(szText, "%2d-%2d-%4d", &a, &b, &c) == 3 || std::sscanf(szText, "%2d.%2d.%4d", &a, &b, &c) == 3) {
+    if (std::sscanf(szText, "%2d-%2d-%4d", &a, &b, &c) == 3 ||
+        std::sscanf(szText, "%2d.%2d.%4d", &a, &b, &c) == 3) {
         return SetDate(c, b, a);
     }
     return false;
 }
 
-std::string CDate::Format(const char* szPattern, int a, int b, int c) const {
+std::string CDate::Format(const char* szPattern, int a, int b, int c) const
+{
     if (m_bUndefined) {
         return std::string();
     }
@@ -257,15 +293,28 @@ std::string CDate::Format(const char* szPattern, int a, int b, int c) const {
     return sz;
 }
 
-std::string CDate::FormatIso() const { return Format("%.4d-%.2d-%.2d", m_nYear, m_nMonth, m_nDay); }
+std::string CDate::FormatIso() const
+{
+    return Format("%.4d-%.2d-%.2d", m_nYear, m_nMonth, m_nDay);
+}
 
-std::string CDate::FormatDmyDash() const { return Format("%.2d-%.2d-%.4d", m_nDay, m_nMonth, m_nYear); }
+std::string CDate::FormatDmyDash() const
+{
+    return Format("%.2d-%.2d-%.4d", m_nDay, m_nMonth, m_nYear);
+}
 
-std::string CDate::FormatDmyDot() const { return Format("%.2d.%.2d.%.4d", m_nDay, m_nMonth, m_nYear); }
+std::string CDate::FormatDmyDot() const
+{
+    return Format("%.2d.%.2d.%.4d", m_nDay, m_nMonth, m_nYear);
+}
 
-std::string CDate::FormatCompact() const { return Format("%.4d%.2d%.2d", m_nYear, m_nMonth, m_nDay); }
+std::string CDate::FormatCompact() const
+{
+    return Format("%.4d%.2d%.2d", m_nYear, m_nMonth, m_nDay);
+}
 
-std::string CDate::FormatLocal() const {
+std::string CDate::FormatLocal() const
+{
     if (m_bUndefined) {
         return std::string();
     }

@@ -40,11 +40,11 @@ public:
     bool ParseDate(const std::string& sText) { return ParseDate(sText.c_str()); }
 
     // Empty for an undefined date.
-    std::string FormatIso() const;       // 1970-05-17
-    std::string FormatDmyDash() const;   // 17-05-1970
-    std::string FormatDmyDot() const;    // 17.05.1970
-    std::string FormatCompact() const;   // 19700517
-    std::string FormatLocal() const;     // the user's short date form
+    std::string FormatIso() const;      // 1970-05-17
+    std::string FormatDmyDash() const;  // 17-05-1970
+    std::string FormatDmyDot() const;   // 17.05.1970
+    std::string FormatCompact() const;  // 19700517
+    std::string FormatLocal() const;    // the user's short date form
 
     static bool IsLeapYear(int nYear);
     static int DaysInMonth(int nYear, int nMonth);

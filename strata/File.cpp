@@ -21,43 +21,96 @@ namespace Strata {
 namespace {
 
 #ifdef _WIN32
-int SysOpen(const std::string& sPath, int nFlags) {
-    return ::_wopen(fs::u8path(sPath).c_str(), nFlags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+int SysOpen(const std::string& sPath, int nFlags)
+{
+    return ::_wopen(fs::u8path(sPath).c_str(), nFlags | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
 }
-int SysClose(int nFd) { return ::_close(nFd); }
-int64_t SysRead(int nFd, void* p, size_t n) { return ::_read(nFd, p, static_cast<unsigned>(n)); }
-int64_t SysWrite(int nFd, const void* p, size_t n) { return ::_write(nFd, p, static_cast<unsigned>(n)); }
-int SysStat(const std::string& sPath, CFile::StatBuf* pStat) { return ::_wstat64(fs::u8path(sPath).c_str(), pStat); }
-int SysFstat(int nFd, CFile::StatBuf* pStat) { return ::_fstat64(nFd, pStat); }
-int64_t SysTell(int nFd) { return ::_lseeki64(nFd, 0, SEEK_CUR); }
-int64_t SysRewind(int nFd) { return ::_lseeki64(nFd, 0, SEEK_SET); }
-bool IsRegular(const CFile::StatBuf& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
+int SysClose(int nFd)
+{
+    return ::_close(nFd);
+}
+int64_t SysRead(int nFd, void* p, size_t n)
+{
+    return ::_read(nFd, p, static_cast<unsigned>(n));
+}
+int64_t SysWrite(int nFd, const void* p, size_t n)
+{
+    return ::_write(nFd, p, static_cast<unsigned>(n));
+}
+int SysStat(const std::string& sPath, CFile::StatBuf* pStat)
+{
+    return ::_wstat64(fs::u8path(sPath).c_str(), pStat);
+}
+int SysFstat(int nFd, CFile::StatBuf* pStat)
+{
+    return ::_fstat64(nFd, pStat);
+}
+int64_t SysTell(int nFd)
+{
+    return ::_lseeki64(nFd, 0, SEEK_CUR);
+}
+int64_t SysRewind(int nFd)
+{
+    return ::_lseeki64(nFd, 0, SEEK_SET);
+}
+bool IsRegular(const CFile::StatBuf& st)
+{
+    return (st.st_mode & _S_IFMT) == _S_IFREG;
+}
 #else
-int SysOpen(const std::string& sPath, int nFlags) {
+int SysOpen(const std::string& sPath, int nFlags)
+{
     // The descriptor must not leak into programs we start (attachments, the updater).
     return ::open(sPath.c_str(), nFlags | O_CLOEXEC, S_IRUSR | S_IWUSR);
 }
-int SysClose(int nFd) { return ::close(nFd); }
-int64_t SysRead(int nFd, void* p, size_t n) { return ::read(nFd, p, n); }
-int64_t SysWrite(int nFd, const void* p, size_t n) { return ::write(nFd, p, n); }
-int SysStat(const std::string& sPath, CFile::StatBuf* pStat) { return ::stat(sPath.c_str(), pStat); }
-int SysFstat(int nFd, CFile::StatBuf* pStat) { return ::fstat(nFd, pStat); }
-int64_t SysTell(int nFd) { return ::lseek(nFd, 0, SEEK_CUR); }
-int64_t SysRewind(int nFd) { return ::lseek(nFd, 0, SEEK_SET); }
-bool IsRegular(const CFile::StatBuf& st) { return S_ISREG(st.st_mode); }
+int SysClose(int nFd)
+{
+    return ::close(nFd);
+}
+int64_t SysRead(int nFd, void* p, size_t n)
+{
+    return ::read(nFd, p, n);
+}
+int64_t SysWrite(int nFd, const void* p, size_t n)
+{
+    return ::write(nFd, p, n);
+}
+int SysStat(const std::string& sPath, CFile::StatBuf* pStat)
+{
+    return ::stat(sPath.c_str(), pStat);
+}
+int SysFstat(int nFd, CFile::StatBuf* pStat)
+{
+    return ::fstat(nFd, pStat);
+}
+int64_t SysTell(int nFd)
+{
+    return ::lseek(nFd, 0, SEEK_CUR);
+}
+int64_t SysRewind(int nFd)
+{
+    return ::lseek(nFd, 0, SEEK_SET);
+}
+bool IsRegular(const CFile::StatBuf& st)
+{
+    return S_ISREG(st.st_mode);
+}
 #endif
 
 // One system call moves at most this much; Windows takes an unsigned count.
 constexpr size_t kMaxChunk = size_t(1) << 30;
 
-bool IsDriveRooted(const std::string& s) {
+bool IsDriveRooted(const std::string& s)
+{
     const char c = s.size() >= 3 ? s[0] : '\0';
     return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' && s[2] == '/';
 }
 
 // Absolute path with forward slashes. A path that is rooted in Windows terms is
 // kept as written, so that names carried over from that platform still split.
-std::string MakeAbsolute(const std::string& sIn) {
+std::string MakeAbsolute(const std::string& sIn)
+{
     std::string s = sIn;
     for (char& c : s) {
         if (c == '\\') {
@@ -87,11 +140,18 @@ std::string MakeAbsolute(const std::string& sIn) {
 
 }  // namespace
 
-CFile::CFile(const std::string& sPath) { SetPath(sPath); }
+CFile::CFile(const std::string& sPath)
+{
+    SetPath(sPath);
+}
 
-CFile::~CFile() { Close(); }
+CFile::~CFile()
+{
+    Close();
+}
 
-void CFile::SetPath(const std::string& sPath) {
+void CFile::SetPath(const std::string& sPath)
+{
     Close();
     m_sPath = MakeAbsolute(sPath);
     m_sDirName.clear();
@@ -114,7 +174,8 @@ void CFile::SetPath(const std::string& sPath) {
     }
 }
 
-void CFile::Open(int nFlags) {
+void CFile::Open(int nFlags)
+{
     if (m_nFd != -1) {
         throw CIOException("File already opened.");
     }
@@ -132,14 +193,16 @@ void CFile::Open(int nFlags) {
     m_nFd = nFd;
 }
 
-void CFile::Close() {
+void CFile::Close()
+{
     if (m_nFd != -1) {
         SysClose(m_nFd);
         m_nFd = -1;
     }
 }
 
-size_t CFile::Read(void* pBuffer, size_t nLen, int /*nTimeout*/) {
+size_t CFile::Read(void* pBuffer, size_t nLen, int /*nTimeout*/)
+{
     if (nLen == 0) {
         return 0;
     }
@@ -163,7 +226,8 @@ size_t CFile::Read(void* pBuffer, size_t nLen, int /*nTimeout*/) {
     return nLen - nLeft;
 }
 
-size_t CFile::Write(const void* pBuffer, size_t nLen, int /*nTimeout*/) {
+size_t CFile::Write(const void* pBuffer, size_t nLen, int /*nTimeout*/)
+{
     if (nLen == 0) {
         return 0;
     }
@@ -183,9 +247,13 @@ size_t CFile::Write(const void* pBuffer, size_t nLen, int /*nTimeout*/) {
     return nLen;
 }
 
-bool CFile::Wait(int /*nDirection*/, int /*nTimeout*/) { return true; }
+bool CFile::Wait(int /*nDirection*/, int /*nTimeout*/)
+{
+    return true;
+}
 
-int64_t CFile::GetRemaining() const {
+int64_t CFile::GetRemaining() const
+{
     StatBuf st{};
     if (m_nFd == -1 || SysFstat(m_nFd, &st) != 0 || !IsRegular(st)) {
         return -1;
@@ -198,14 +266,16 @@ int64_t CFile::GetRemaining() const {
     return nSize > nPos ? nSize - nPos : 0;
 }
 
-const CFile::StatBuf& CFile::Stat() {
+const CFile::StatBuf& CFile::Stat()
+{
     if (SysStat(m_sPath, &m_stat) != 0) {
         throw CIOException("Not exists file - '" + m_sPath + "'", errno);
     }
     return m_stat;
 }
 
-std::string CFile::ReadAll() {
+std::string CFile::ReadAll()
+{
     Stat();
     if (m_stat.st_size == 0) {
         throw CIOException("File - '" + m_sPath + "' is empty");

@@ -30,7 +30,10 @@ public:
     // Raises "File already opened." or "Can't open file '<path>'".
     void Open(int nFlags);
     void Close();
-    bool IsOpen() const { return m_nFd != -1; }
+    bool IsOpen() const
+    {
+        return m_nFd != -1;
+    }
 
     // Reads until nLen bytes are in or the file ends; the time-out is not used.
     size_t Read(void* pBuffer, size_t nLen, int nTimeout = 0) override;
@@ -46,11 +49,26 @@ public:
     // Raises "File - '<path>' is empty" for an empty file.
     std::string ReadAll();
 
-    const std::string& GetPath() const { return m_sPath; }
-    const std::string& GetDirName() const { return m_sDirName; }
-    const std::string& GetBaseName() const { return m_sBaseName; }
-    const std::string& GetBaseNameWOS() const { return m_sBaseNameWOS; }
-    const std::string& GetSufName() const { return m_sSufName; }
+    const std::string& GetPath() const
+    {
+        return m_sPath;
+    }
+    const std::string& GetDirName() const
+    {
+        return m_sDirName;
+    }
+    const std::string& GetBaseName() const
+    {
+        return m_sBaseName;
+    }
+    const std::string& GetBaseNameWOS() const
+    {
+        return m_sBaseNameWOS;
+    }
+    const std::string& GetSufName() const
+    {
+        return m_sSufName;
+    }
 
 private:
     std::string m_sPath;

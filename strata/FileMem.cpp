@@ -9,13 +9,15 @@
 
 namespace Strata {
 
-CFileMem::CFileMem(size_t nCapacity) {
+CFileMem::CFileMem(size_t nCapacity)
+{
     if (nCapacity != 0) {
         Reserve(nCapacity);
     }
 }
 
-CFileMem::CFileMem(const void* pData, size_t nLen) {
+CFileMem::CFileMem(const void* pData, size_t nLen)
+{
     if (nLen != 0) {
         Reserve(nLen);
         std::memcpy(m_pBuffer, pData, nLen);
@@ -23,9 +25,13 @@ CFileMem::CFileMem(const void* pData, size_t nLen) {
     }
 }
 
-CFileMem::~CFileMem() { std::free(m_pBuffer); }
+CFileMem::~CFileMem()
+{
+    std::free(m_pBuffer);
+}
 
-void CFileMem::Reserve(size_t nCapacity) {
+void CFileMem::Reserve(size_t nCapacity)
+{
     if (nCapacity <= m_nCapacity) {
         return;
     }
@@ -37,18 +43,21 @@ void CFileMem::Reserve(size_t nCapacity) {
     m_nCapacity = nCapacity;
 }
 
-void CFileMem::Grow(size_t nNeeded) {
+void CFileMem::Grow(size_t nNeeded)
+{
     // Doubling keeps a document written in small pieces linear in its size.
     const size_t nMax = std::numeric_limits<size_t>::max();
     Reserve(nNeeded > nMax / 2 ? nNeeded : nNeeded * 2);
 }
 
-void CFileMem::Clear() {
+void CFileMem::Clear()
+{
     m_nSize = 0;
     m_nPosition = 0;
 }
 
-size_t CFileMem::Read(void* pBuffer, size_t nLen, int /*nTimeout*/) {
+size_t CFileMem::Read(void* pBuffer, size_t nLen, int /*nTimeout*/)
+{
     const size_t nAvail = m_nSize - m_nPosition;
     const size_t n = nLen < nAvail ? nLen : nAvail;
     if (n != 0) {
@@ -58,7 +67,8 @@ size_t CFileMem::Read(void* pBuffer, size_t nLen, int /*nTimeout*/) {
     return n;
 }
 
-size_t CFileMem::Write(const void* pBuffer, size_t nLen, int /*nTimeout*/) {
+size_t CFileMem::Write(const void* pBuffer, size_t nLen, int /*nTimeout*/)
+{
     if (nLen == 0) {
         return 0;
     }
@@ -77,11 +87,18 @@ size_t CFileMem::Write(const void* pBuffer, size_t nLen, int /*nTimeout*/) {
     return nLen;
 }
 
-bool CFileMem::Wait(int /*nDirection*/, int /*nTimeout*/) { return true; }
+bool CFileMem::Wait(int /*nDirection*/, int /*nTimeout*/)
+{
+    return true;
+}
 
-int64_t CFileMem::GetRemaining() const { return static_cast<int64_t>(m_nSize - m_nPosition); }
+int64_t CFileMem::GetRemaining() const
+{
+    return static_cast<int64_t>(m_nSize - m_nPosition);
+}
 
-size_t CFileMem::Seek(int64_t nOffset, int nOrigin) {
+size_t CFileMem::Seek(int64_t nOffset, int nOrigin)
+{
     int64_t nBase = 0;
     if (nOrigin == SEEK_FROM_POSITION) {
         nBase = static_cast<int64_t>(m_nPosition);

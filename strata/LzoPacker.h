@@ -29,7 +29,8 @@ public:
     bool Compress(const void* pSrc, size_t nSrcLen, std::vector<unsigned char>& vOut);
     // An expected length that no LZO1X stream of nSrcLen bytes can reach is refused
     // before anything is allocated, so a hostile length cannot exhaust memory.
-    bool Decompress(const void* pSrc, size_t nSrcLen, size_t nExpected, std::vector<unsigned char>& vOut);
+    bool Decompress(const void* pSrc, size_t nSrcLen, size_t nExpected,
+                    std::vector<unsigned char>& vOut);
 
     // The most bytes nSrcLen compressed bytes can expand to.
     static size_t MaxExpandedSize(size_t nSrcLen);

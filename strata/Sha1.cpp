@@ -10,7 +10,8 @@ namespace Strata {
 
 namespace {
 
-std::string ToHex(const unsigned char* p, size_t n) {
+std::string ToHex(const unsigned char* p, size_t n)
+{
     static const char kHex[] = "0123456789abcdef";
     std::string s(n * 2, '0');
     for (size_t i = 0; i < n; ++i) {
@@ -22,39 +23,48 @@ std::string ToHex(const unsigned char* p, size_t n) {
 
 }  // namespace
 
-CSha1::CSha1() : m_pCtx(EVP_MD_CTX_new()) {
+CSha1::CSha1() : m_pCtx(EVP_MD_CTX_new())
+{
     if (m_pCtx == nullptr) {
         throw std::bad_alloc();
     }
     Reset();
 }
 
-CSha1::~CSha1() { EVP_MD_CTX_free(m_pCtx); }
+CSha1::~CSha1()
+{
+    EVP_MD_CTX_free(m_pCtx);
+}
 
-void CSha1::Reset() {
+void CSha1::Reset()
+{
     if (EVP_DigestInit_ex(m_pCtx, EVP_sha1(), nullptr) != 1) {
         throw CException("SHA-1 is not available");
     }
 }
 
-void CSha1::Feed(const void* pData, size_t nLen) {
+void CSha1::Feed(const void* pData, size_t nLen)
+{
     if (nLen != 0) {
         EVP_DigestUpdate(m_pCtx, pData, nLen);
     }
 }
 
-void CSha1::Finish(unsigned char abDigest[kDigestSize]) {
+void CSha1::Finish(unsigned char abDigest[kDigestSize])
+{
     unsigned int nLen = 0;
     EVP_DigestFinal_ex(m_pCtx, abDigest, &nLen);
 }
 
-std::string CSha1::FinishHex() {
+std::string CSha1::FinishHex()
+{
     unsigned char ab[kDigestSize];
     Finish(ab);
     return ToHex(ab, kDigestSize);
 }
 
-std::string CSha1::Digest(const void* pData, size_t nLen) {
+std::string CSha1::Digest(const void* pData, size_t nLen)
+{
     unsigned char ab[kDigestSize];
     unsigned int nOut = 0;
     if (EVP_Digest(nLen ? pData : "", nLen, ab, &nOut, EVP_sha1(), nullptr) != 1) {
@@ -63,6 +73,9 @@ std::string CSha1::Digest(const void* pData, size_t nLen) {
     return ToHex(ab, kDigestSize);
 }
 
-std::string CSha1::Digest(const std::string& sText) { return Digest(sText.data(), sText.size()); }
+std::string CSha1::Digest(const std::string& sText)
+{
+    return Digest(sText.data(), sText.size());
+}
 
 }  // namespace Strata

@@ -24,23 +24,35 @@ namespace {
 
 char s_szNoName[] = "NoName";  // a fresh item's name; never written, never freed
 
-inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool IsXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-inline bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-inline size_t SafeStrLen(const char* s) { return s ? std::strlen(s) : 0; }
+inline size_t SafeStrLen(const char* s)
+{
+    return s ? std::strlen(s) : 0;
+}
 
 // Whether p lies within a buffer (terminator included): an item given a piece of
 // its own name or value must copy it before that buffer goes.
-inline bool PointsInto(const void* p, const char* pBuf, int32_t nLen) {
-    if (!p || !pBuf) return false;
+inline bool PointsInto(const void* p, const char* pBuf, int32_t nLen)
+{
+    if (!p || !pBuf)
+        return false;
     const auto a = reinterpret_cast<uintptr_t>(p);
     const auto b = reinterpret_cast<uintptr_t>(pBuf);
     return a >= b && a <= b + static_cast<uintptr_t>(nLen);
 }
 
 // Text stops at its first zero byte, also when it comes as a string object.
-inline size_t TextLen(const std::string& s) {
+inline size_t TextLen(const std::string& s)
+{
     const void* pZero = std::memchr(s.data(), 0, s.size());
     return pZero ? static_cast<size_t>(static_cast<const char*>(pZero) - s.data()) : s.size();
 }
@@ -48,29 +60,36 @@ inline size_t TextLen(const std::string& s) {
 // The binary form is little-endian; on little-endian hosts (all we build for) a
 // field is one plain 4-byte move.
 #if (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) || defined(_WIN32)
-inline void PutLe32(unsigned char* p, uint32_t n) { std::memcpy(p, &n, 4); }
+inline void PutLe32(unsigned char* p, uint32_t n)
+{
+    std::memcpy(p, &n, 4);
+}
 
-inline uint32_t GetLe32(const unsigned char* p) {
+inline uint32_t GetLe32(const unsigned char* p)
+{
     uint32_t n;
     std::memcpy(&n, p, 4);
     return n;
 }
 #else
-inline void PutLe32(unsigned char* p, uint32_t n) {
+inline void PutLe32(unsigned char* p, uint32_t n)
+{
     p[0] = static_cast<unsigned char>(n);
     p[1] = static_cast<unsigned char>(n >> 8);
     p[2] = static_cast<unsigned char>(n >> 16);
     p[3] = static_cast<unsigned char>(n >> 24);
 }
 
-inline uint32_t GetLe32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+inline uint32_t GetLe32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 #endif
 
 // Asks for the next item while this one is written: large trees do not fit the cache.
-inline void Prefetch(const void* p) {
+inline void Prefetch(const void* p)
+{
 #if defined(__GNUC__)
     __builtin_prefetch(p);
 #else
@@ -78,10 +97,14 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
-int32_t ClampToInt(double d) {
-    if (std::isnan(d)) return 0;
-    if (d >= 2147483647.0) return INT32_MAX;
-    if (d <= -2147483648.0) return INT32_MIN;
+int32_t ClampToInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 2147483647.0)
+        return INT32_MAX;
+    if (d <= -2147483648.0)
+        return INT32_MIN;
     return static_cast<int32_t>(d);  // truncates toward zero
 }
 
@@ -110,49 +133,70 @@ CTcpDataTreeItem::CTcpDataTreeItem(uint16_t nTrail)
       m_pPrev(nullptr),
       m_pParent(nullptr),
       m_pLastAttr(nullptr),
-      m_pLastChild(nullptr) {}
+      m_pLastChild(nullptr)
+{
+}
 
-CTcpDataTreeItem::~CTcpDataTreeItem() {
+CTcpDataTreeItem::~CTcpDataTreeItem()
+{
     DestroyChain(m_pAttr);
     DestroyChain(m_pChild);
     FreeName();
     FreeData();
 }
 
-void* CTcpDataTreeItem::operator new(size_t nSize) {
+void* CTcpDataTreeItem::operator new(size_t nSize)
+{
     void* p = std::malloc(nSize);
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     return p;
 }
 
-void* CTcpDataTreeItem::operator new(size_t nSize, const std::nothrow_t&) noexcept { return std::malloc(nSize); }
+void* CTcpDataTreeItem::operator new(size_t nSize, const std::nothrow_t&) noexcept
+{
+    return std::malloc(nSize);
+}
 
-void CTcpDataTreeItem::operator delete(void* p) noexcept { std::free(p); }
+void CTcpDataTreeItem::operator delete(void* p) noexcept
+{
+    std::free(p);
+}
 
-void CTcpDataTreeItem::operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void CTcpDataTreeItem::operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 
-CTcpDataTreeItem* CTcpDataTreeItem::Create(size_t nTrailWanted) {
+CTcpDataTreeItem* CTcpDataTreeItem::Create(size_t nTrailWanted)
+{
     // Rounded up to what the allocator hands out anyway (16-byte steps after an
     // 8-byte header), so a later, slightly longer value still fits.
     size_t nTrail = 0;
     if (nTrailWanted <= 0xFFF0) {
-        const size_t nUsable = ((sizeof(CTcpDataTreeItem) + nTrailWanted + 8 + 15) & ~size_t(15)) - 8;
+        const size_t nUsable =
+            ((sizeof(CTcpDataTreeItem) + nTrailWanted + 8 + 15) & ~size_t(15)) - 8;
         nTrail = nUsable - sizeof(CTcpDataTreeItem);
     }
     void* p = std::malloc(sizeof(CTcpDataTreeItem) + nTrail);
-    if (!p) throw CException_tree("Not enough memory to allocate CTcpDataTreeItem");
+    if (!p)
+        throw CException_tree("Not enough memory to allocate CTcpDataTreeItem");
     return new (p) CTcpDataTreeItem(static_cast<uint16_t>(nTrail));
 }
 
-void CTcpDataTreeItem::FreeName() {
-    if (m_nOnHeap & kNameOnHeap) std::free(m_szName);
+void CTcpDataTreeItem::FreeName()
+{
+    if (m_nOnHeap & kNameOnHeap)
+        std::free(m_szName);
     m_szName = nullptr;
     m_nNameLen = 0;
     m_nOnHeap &= static_cast<uint8_t>(~kNameOnHeap);
 }
 
-void CTcpDataTreeItem::FreeData() {
-    if (m_nOnHeap & kDataOnHeap) std::free(m_pData);
+void CTcpDataTreeItem::FreeData()
+{
+    if (m_nOnHeap & kDataOnHeap)
+        std::free(m_pData);
     m_pData = nullptr;
     m_nDataLen = 0;
     m_nOnHeap &= static_cast<uint8_t>(~kDataOnHeap);
@@ -160,27 +204,35 @@ void CTcpDataTreeItem::FreeData() {
 
 // Both allocators leave room for the terminating zero and expect the old buffer
 // freed; whatever the other of name and value keeps in the trail stays put.
-char* CTcpDataTreeItem::AllocName(size_t nLen) {
-    const size_t nTaken = (m_pData && !(m_nOnHeap & kDataOnHeap)) ? static_cast<size_t>(m_nDataLen) + 1 : 0;
-    if (nLen + 1 + nTaken <= m_nTrail) return Trail();
+char* CTcpDataTreeItem::AllocName(size_t nLen)
+{
+    const size_t nTaken =
+        (m_pData && !(m_nOnHeap & kDataOnHeap)) ? static_cast<size_t>(m_nDataLen) + 1 : 0;
+    if (nLen + 1 + nTaken <= m_nTrail)
+        return Trail();
     char* p = static_cast<char*>(std::malloc(nLen + 1));
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     m_nOnHeap |= kNameOnHeap;
     return p;
 }
 
-char* CTcpDataTreeItem::AllocData(size_t nLen) {
+char* CTcpDataTreeItem::AllocData(size_t nLen)
+{
     const size_t nTaken = NameInTrail() ? static_cast<size_t>(m_nNameLen) + 1 : 0;
-    if (nLen + 1 + nTaken <= m_nTrail) return Trail() + m_nTrail - (nLen + 1);
+    if (nLen + 1 + nTaken <= m_nTrail)
+        return Trail() + m_nTrail - (nLen + 1);
     char* p = static_cast<char*>(std::malloc(nLen + 1));
-    if (!p) throw std::bad_alloc();
+    if (!p)
+        throw std::bad_alloc();
     m_nOnHeap |= kDataOnHeap;
     return p;
 }
 
 // Destroys a whole chain with its subtrees without recursion: each item's lists are
 // spliced in front of it, so any depth is taken down in constant stack.
-void CTcpDataTreeItem::DestroyChain(CTcpDataTreeItem* pFirst) {
+void CTcpDataTreeItem::DestroyChain(CTcpDataTreeItem* pFirst)
+{
     CTcpDataTreeItem* p = pFirst;
     while (p) {
         if (p->m_pChild) {
@@ -206,23 +258,30 @@ void CTcpDataTreeItem::DestroyChain(CTcpDataTreeItem* pFirst) {
 // ---------------------------------------------------------------------------
 // name and value
 
-void CTcpDataTreeItem::ThrowEmptyName() const {
+void CTcpDataTreeItem::ThrowEmptyName() const
+{
     std::string s = "SetName(): Name is not be empty ";
-    if (m_pParent && m_pParent->m_szName) s.append("Parent = '").append(m_pParent->m_szName, m_pParent->m_nNameLen);
-    if (m_pPrev && m_pPrev->m_szName) s.append("Prev = '").append(m_pPrev->m_szName, m_pPrev->m_nNameLen);
-    if (m_pNext && m_pNext->m_szName) s.append("Next = '").append(m_pNext->m_szName, m_pNext->m_nNameLen);
+    if (m_pParent && m_pParent->m_szName)
+        s.append("Parent = '").append(m_pParent->m_szName, m_pParent->m_nNameLen);
+    if (m_pPrev && m_pPrev->m_szName)
+        s.append("Prev = '").append(m_pPrev->m_szName, m_pPrev->m_nNameLen);
+    if (m_pNext && m_pNext->m_szName)
+        s.append("Next = '").append(m_pNext->m_szName, m_pNext->m_nNameLen);
     throw CException_tree(s);
 }
 
-void CTcpDataTreeItem::SetNameBytes(const char* pName, size_t nLen) {
+void CTcpDataTreeItem::SetNameBytes(const char* pName, size_t nLen)
+{
     if (PointsInto(pName, m_szName, m_nNameLen)) {
         const std::string sCopy(pName, nLen);  // the old name is freed before the new one is copied
         SetNameBytes(sCopy.data(), sCopy.size());
         return;
     }
     FreeName();
-    if (!pName || nLen == 0) ThrowEmptyName();
-    if (nLen > static_cast<size_t>(INT32_MAX)) throw CException_tree("SetName(): Name is too long");
+    if (!pName || nLen == 0)
+        ThrowEmptyName();
+    if (nLen > static_cast<size_t>(INT32_MAX))
+        throw CException_tree("SetName(): Name is too long");
     char* p = AllocName(nLen);
     std::memcpy(p, pName, nLen);
     p[nLen] = '\0';
@@ -230,9 +289,13 @@ void CTcpDataTreeItem::SetNameBytes(const char* pName, size_t nLen) {
     m_nNameLen = static_cast<int32_t>(nLen);
 }
 
-void CTcpDataTreeItem::SetName(const char* szName) { SetNameBytes(szName, SafeStrLen(szName)); }
+void CTcpDataTreeItem::SetName(const char* szName)
+{
+    SetNameBytes(szName, SafeStrLen(szName));
+}
 
-void CTcpDataTreeItem::SetValue(uint32_t nKind, const void* pData, size_t nLen) {
+void CTcpDataTreeItem::SetValue(uint32_t nKind, const void* pData, size_t nLen)
+{
     if (PointsInto(pData, m_pData, m_nDataLen)) {
         const std::string sCopy(static_cast<const char*>(pData), nLen);
         SetValue(nKind, sCopy.data(), sCopy.size());
@@ -240,8 +303,10 @@ void CTcpDataTreeItem::SetValue(uint32_t nKind, const void* pData, size_t nLen) 
     }
     FreeData();
     m_bDataBinary = nKind;
-    if (nLen == 0 || !pData) return;
-    if (nLen > static_cast<size_t>(INT32_MAX)) throw CException_tree("Value is too long");
+    if (nLen == 0 || !pData)
+        return;
+    if (nLen > static_cast<size_t>(INT32_MAX))
+        throw CException_tree("Value is too long");
     char* p = AllocData(nLen);
     std::memcpy(p, pData, nLen);
     p[nLen] = '\0';
@@ -249,33 +314,47 @@ void CTcpDataTreeItem::SetValue(uint32_t nKind, const void* pData, size_t nLen) 
     m_nDataLen = static_cast<int32_t>(nLen);
 }
 
-void CTcpDataTreeItem::SetTextBytes(const char* pText, size_t nLen) { SetValue(kKindText, pText, nLen); }
+void CTcpDataTreeItem::SetTextBytes(const char* pText, size_t nLen)
+{
+    SetValue(kKindText, pText, nLen);
+}
 
-void CTcpDataTreeItem::SetText(const char* szText) { SetTextBytes(szText, SafeStrLen(szText)); }
+void CTcpDataTreeItem::SetText(const char* szText)
+{
+    SetTextBytes(szText, SafeStrLen(szText));
+}
 
-void CTcpDataTreeItem::SetText(const std::string& sText) { SetTextBytes(sText.data(), TextLen(sText)); }
+void CTcpDataTreeItem::SetText(const std::string& sText)
+{
+    SetTextBytes(sText.data(), TextLen(sText));
+}
 
-void CTcpDataTreeItem::SetNameText(const char* szName, const char* szText) {
+void CTcpDataTreeItem::SetNameText(const char* szName, const char* szText)
+{
     SetName(szName);
     SetText(szText);
 }
 
-void CTcpDataTreeItem::SetNameText(const std::string& sName, const std::string& sText) {
+void CTcpDataTreeItem::SetNameText(const std::string& sName, const std::string& sText)
+{
     SetName(sName);
     SetText(sText);
 }
 
-void CTcpDataTreeItem::SetBinary(int nLen, const void* pData) {
+void CTcpDataTreeItem::SetBinary(int nLen, const void* pData)
+{
     SetValue(kKindBinary, pData, nLen > 0 ? static_cast<size_t>(nLen) : 0);
 }
 
-void CTcpDataTreeItem::SetInt(int32_t n) {
+void CTcpDataTreeItem::SetInt(int32_t n)
+{
     unsigned char a[4];
     PutLe32(a, static_cast<uint32_t>(n));
     SetValue(kKindInt, a, 4);
 }
 
-void CTcpDataTreeItem::SetFloat(float f) {
+void CTcpDataTreeItem::SetFloat(float f)
+{
     uint32_t n;
     std::memcpy(&n, &f, 4);
     unsigned char a[4];
@@ -283,7 +362,8 @@ void CTcpDataTreeItem::SetFloat(float f) {
     SetValue(kKindFloat, a, 4);
 }
 
-void CTcpDataTreeItem::SetDouble(double d) {
+void CTcpDataTreeItem::SetDouble(double d)
+{
     uint64_t n;
     std::memcpy(&n, &d, 8);
     unsigned char a[8];
@@ -296,28 +376,36 @@ namespace {
 
 // Numbers are read only when the value really holds their bytes: a loaded value of
 // a numeric kind can be shorter than the number.
-bool ReadInt(const char* p, int n, int32_t& v) {
-    if (!p || n < 4) return false;
+bool ReadInt(const char* p, int n, int32_t& v)
+{
+    if (!p || n < 4)
+        return false;
     v = static_cast<int32_t>(GetLe32(reinterpret_cast<const unsigned char*>(p)));
     return true;
 }
 
-bool ReadFloat(const char* p, int n, float& v) {
-    if (!p || n < 4) return false;
+bool ReadFloat(const char* p, int n, float& v)
+{
+    if (!p || n < 4)
+        return false;
     const uint32_t u = GetLe32(reinterpret_cast<const unsigned char*>(p));
     std::memcpy(&v, &u, 4);
     return true;
 }
 
-bool ReadDouble(const char* p, int n, double& v) {
-    if (!p || n < 8) return false;
+bool ReadDouble(const char* p, int n, double& v)
+{
+    if (!p || n < 8)
+        return false;
     const auto* q = reinterpret_cast<const unsigned char*>(p);
-    const uint64_t u = static_cast<uint64_t>(GetLe32(q)) | (static_cast<uint64_t>(GetLe32(q + 4)) << 32);
+    const uint64_t u =
+        static_cast<uint64_t>(GetLe32(q)) | (static_cast<uint64_t>(GetLe32(q + 4)) << 32);
     std::memcpy(&v, &u, 8);
     return true;
 }
 
-std::string HexFloat(double d) {
+std::string HexFloat(double d)
+{
     char a[64];
     std::snprintf(a, sizeof a, "%.15a", d);
     return a;
@@ -325,7 +413,8 @@ std::string HexFloat(double d) {
 
 }  // namespace
 
-std::string CTcpDataTreeItem::GetText() const {
+std::string CTcpDataTreeItem::GetText() const
+{
     switch (m_bDataBinary) {
         case kKindText:
             return m_pData ? std::string(m_pData) : std::string();
@@ -346,13 +435,17 @@ std::string CTcpDataTreeItem::GetText() const {
     }
 }
 
-int32_t CTcpDataTreeItem::GetInt() const {
+int32_t CTcpDataTreeItem::GetInt() const
+{
     switch (m_bDataBinary) {
         case kKindText: {
-            if (!m_pData || IsCSpace(m_pData[0])) return 0;
+            if (!m_pData || IsCSpace(m_pData[0]))
+                return 0;
             const long long n = std::strtoll(m_pData, nullptr, 10);
-            if (n > INT32_MAX) return INT32_MAX;
-            if (n < INT32_MIN) return INT32_MIN;
+            if (n > INT32_MAX)
+                return INT32_MAX;
+            if (n < INT32_MIN)
+                return INT32_MIN;
             return static_cast<int32_t>(n);
         }
         case kKindInt: {
@@ -373,10 +466,12 @@ int32_t CTcpDataTreeItem::GetInt() const {
     }
 }
 
-double CTcpDataTreeItem::GetDouble() const {
+double CTcpDataTreeItem::GetDouble() const
+{
     switch (m_bDataBinary) {
         case kKindText:
-            if (!m_pData || IsCSpace(m_pData[0])) return 0;
+            if (!m_pData || IsCSpace(m_pData[0]))
+                return 0;
             return std::strtod(m_pData, nullptr);
         case kKindInt: {
             int32_t n = 0;
@@ -398,9 +493,11 @@ double CTcpDataTreeItem::GetDouble() const {
     }
 }
 
-float CTcpDataTreeItem::GetFloat() const {
+float CTcpDataTreeItem::GetFloat() const
+{
     if (m_bDataBinary == kKindText) {
-        if (!m_pData || IsCSpace(m_pData[0])) return 0;
+        if (!m_pData || IsCSpace(m_pData[0]))
+            return 0;
         return std::strtof(m_pData, nullptr);
     }
     return static_cast<float>(GetDouble());
@@ -409,7 +506,8 @@ float CTcpDataTreeItem::GetFloat() const {
 // ---------------------------------------------------------------------------
 // structure
 
-void CTcpDataTreeItem::Clear() {
+void CTcpDataTreeItem::Clear()
+{
     DestroyChain(m_pAttr);
     DestroyChain(m_pChild);
     m_pAttr = m_pLastAttr = nullptr;
@@ -418,7 +516,8 @@ void CTcpDataTreeItem::Clear() {
     FreeData();
 }
 
-void CTcpDataTreeItem::LinkLastChild(CTcpDataTreeItem* pItem) {
+void CTcpDataTreeItem::LinkLastChild(CTcpDataTreeItem* pItem)
+{
     pItem->m_pParent = this;
     pItem->m_bIsAttr = false;
     pItem->m_pNext = nullptr;
@@ -430,7 +529,8 @@ void CTcpDataTreeItem::LinkLastChild(CTcpDataTreeItem* pItem) {
     m_pLastChild = pItem;
 }
 
-void CTcpDataTreeItem::LinkLastAttr(CTcpDataTreeItem* pItem) {
+void CTcpDataTreeItem::LinkLastAttr(CTcpDataTreeItem* pItem)
+{
     pItem->m_pParent = this;
     pItem->m_bIsAttr = true;
     pItem->m_pNext = nullptr;
@@ -443,7 +543,8 @@ void CTcpDataTreeItem::LinkLastAttr(CTcpDataTreeItem* pItem) {
 }
 
 // Copies name, kind, value and (deeply) attributes and children; this item is empty.
-void CTcpDataTreeItem::CopyContent(const CTcpDataTreeItem* pOther) {
+void CTcpDataTreeItem::CopyContent(const CTcpDataTreeItem* pOther)
+{
     if (pOther->m_szName) {
         char* p = AllocName(pOther->m_nNameLen);
         std::memcpy(p, pOther->m_szName, pOther->m_nNameLen + 1);
@@ -465,8 +566,10 @@ void CTcpDataTreeItem::CopyContent(const CTcpDataTreeItem* pOther) {
     }
 }
 
-void CTcpDataTreeItem::CopyFrom(const CTcpDataTreeItem* pOther) {
-    if (pOther == this) return;
+void CTcpDataTreeItem::CopyFrom(const CTcpDataTreeItem* pOther)
+{
+    if (pOther == this)
+        return;
     if (pOther && pOther->IsAncestor(this)) {
         // The source lives inside this item and would die with Clear: copy it out first.
         CTcpDataTreeItem oCopy;
@@ -476,44 +579,58 @@ void CTcpDataTreeItem::CopyFrom(const CTcpDataTreeItem* pOther) {
         return;
     }
     Clear();
-    if (pOther) CopyContent(pOther);
+    if (pOther)
+        CopyContent(pOther);
 }
 
-bool CTcpDataTreeItem::IsAncestor(const CTcpDataTreeItem* pItem) const {
-    if (!pItem) return false;
+bool CTcpDataTreeItem::IsAncestor(const CTcpDataTreeItem* pItem) const
+{
+    if (!pItem)
+        return false;
     for (const CTcpDataTreeItem* p = m_pParent; p; p = p->m_pParent)
-        if (p == pItem) return true;
+        if (p == pItem)
+            return true;
     return false;
 }
 
-void CTcpDataTreeItem::Unlink() {
+void CTcpDataTreeItem::Unlink()
+{
     if (m_pParent) {
         // Head and tail links are checked for both lists: an item made by NewItem
         // carries a parent link without being in either list.
-        if (m_pParent->m_pChild == this) m_pParent->m_pChild = m_pNext;
-        if (m_pParent->m_pLastChild == this) m_pParent->m_pLastChild = m_pPrev;
-        if (m_pParent->m_pAttr == this) m_pParent->m_pAttr = m_pNext;
-        if (m_pParent->m_pLastAttr == this) m_pParent->m_pLastAttr = m_pPrev;
+        if (m_pParent->m_pChild == this)
+            m_pParent->m_pChild = m_pNext;
+        if (m_pParent->m_pLastChild == this)
+            m_pParent->m_pLastChild = m_pPrev;
+        if (m_pParent->m_pAttr == this)
+            m_pParent->m_pAttr = m_pNext;
+        if (m_pParent->m_pLastAttr == this)
+            m_pParent->m_pLastAttr = m_pPrev;
     }
-    if (m_pPrev) m_pPrev->m_pNext = m_pNext;
-    if (m_pNext) m_pNext->m_pPrev = m_pPrev;
+    if (m_pPrev)
+        m_pPrev->m_pNext = m_pNext;
+    if (m_pNext)
+        m_pNext->m_pPrev = m_pPrev;
     m_pPrev = m_pNext = m_pParent = nullptr;
     m_bIsAttr = false;
 }
 
-void CTcpDataTreeItem::Remove() {
+void CTcpDataTreeItem::Remove()
+{
     Unlink();
     delete this;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::NewItem() {
+CTcpDataTreeItem* CTcpDataTreeItem::NewItem()
+{
     CTcpDataTreeItem* p = Create(0);
     p->m_pParent = m_pParent;
     return p;
 }
 
 CTcpDataTreeItem* CTcpDataTreeItem::FillNew(const char* pName, size_t nNameLen, const char* pText,
-                                            size_t nTextLen) {
+                                            size_t nTextLen)
+{
     try {
         SetNameBytes(pName, nNameLen);
         SetTextBytes(pText, nTextLen);
@@ -524,29 +641,33 @@ CTcpDataTreeItem* CTcpDataTreeItem::FillNew(const char* pName, size_t nNameLen, 
     return this;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddChildBytes(const char* pName, size_t nNameLen, const char* pText,
-                                                  size_t nTextLen) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddChildBytes(const char* pName, size_t nNameLen,
+                                                  const char* pText, size_t nTextLen)
+{
     CTcpDataTreeItem* p = Create(nNameLen + 1 + (nTextLen ? nTextLen + 1 : 0));
     LinkLastChild(p);
     return p->FillNew(pName, nNameLen, pText, nTextLen);
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddAttrBytes(const char* pName, size_t nNameLen, const char* pText,
-                                                 size_t nTextLen) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddAttrBytes(const char* pName, size_t nNameLen,
+                                                 const char* pText, size_t nTextLen)
+{
     CTcpDataTreeItem* p = Create(nNameLen + 1 + (nTextLen ? nTextLen + 1 : 0));
     LinkLastAttr(p);
     return p->FillNew(pName, nNameLen, pText, nTextLen);
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddSiblingBytes(const char* pName, size_t nNameLen, const char* pText,
-                                                    size_t nTextLen) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddSiblingBytes(const char* pName, size_t nNameLen,
+                                                    const char* pText, size_t nTextLen)
+{
     // Linked into a parent: its tail link gives the end of the chain directly.
     if (m_pParent && (m_pPrev || m_pParent->m_pChild == this || m_pParent->m_pAttr == this)) {
         return m_bIsAttr ? m_pParent->AddAttrBytes(pName, nNameLen, pText, nTextLen)
                          : m_pParent->AddChildBytes(pName, nNameLen, pText, nTextLen);
     }
     CTcpDataTreeItem* pLast = this;
-    while (pLast->m_pNext) pLast = pLast->m_pNext;
+    while (pLast->m_pNext)
+        pLast = pLast->m_pNext;
     CTcpDataTreeItem* p = NewItem();
     p->m_bIsAttr = m_bIsAttr;
     p->m_pPrev = pLast;
@@ -554,215 +675,276 @@ CTcpDataTreeItem* CTcpDataTreeItem::AddSiblingBytes(const char* pName, size_t nN
     return p->FillNew(pName, nNameLen, pText, nTextLen);
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddChild(const char* szName, const char* szText) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddChild(const char* szName, const char* szText)
+{
     return AddChildBytes(szName, SafeStrLen(szName), szText, SafeStrLen(szText));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddChild(const std::string& sName, const std::string& sText) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddChild(const std::string& sName, const std::string& sText)
+{
     return AddChildBytes(sName.data(), sName.size(), sText.data(), TextLen(sText));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddSibling(const char* szName, const char* szText) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddSibling(const char* szName, const char* szText)
+{
     return AddSiblingBytes(szName, SafeStrLen(szName), szText, SafeStrLen(szText));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddSibling(const std::string& sName, const std::string& sText) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddSibling(const std::string& sName, const std::string& sText)
+{
     return AddSiblingBytes(sName.data(), sName.size(), sText.data(), TextLen(sText));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddAttr(const char* szName, const char* szValue) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddAttr(const char* szName, const char* szValue)
+{
     return AddAttrBytes(szName, SafeStrLen(szName), szValue, SafeStrLen(szValue));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::AddAttr(const std::string& sName, const std::string& sValue) {
+CTcpDataTreeItem* CTcpDataTreeItem::AddAttr(const std::string& sName, const std::string& sValue)
+{
     return AddAttrBytes(sName.data(), sName.size(), sValue.data(), TextLen(sValue));
 }
 
 // ---------------------------------------------------------------------------
 // lookup
 
-CTcpDataTreeItem* CTcpDataTreeItem::FindInChain(CTcpDataTreeItem* p, const char* pName, size_t nLen) {
-    if (!pName) return p;
+CTcpDataTreeItem* CTcpDataTreeItem::FindInChain(CTcpDataTreeItem* p, const char* pName, size_t nLen)
+{
+    if (!pName)
+        return p;
     for (; p; p = p->m_pNext)
-        if (p->NameIs(pName, nLen)) return p;
+        if (p->NameIs(pName, nLen))
+            return p;
     return nullptr;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::FindChild(const char* szName) const {
+CTcpDataTreeItem* CTcpDataTreeItem::FindChild(const char* szName) const
+{
     return FindInChain(m_pChild, szName, SafeStrLen(szName));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::FindNext(const char* szName) const {
+CTcpDataTreeItem* CTcpDataTreeItem::FindNext(const char* szName) const
+{
     return FindInChain(m_pNext, szName, SafeStrLen(szName));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::FindAttr(const char* szName) const {
+CTcpDataTreeItem* CTcpDataTreeItem::FindAttr(const char* szName) const
+{
     return FindInChain(m_pAttr, szName, SafeStrLen(szName));
 }
 
-int CTcpDataTreeItem::CountChilds(const char* szName) const {
+int CTcpDataTreeItem::CountChilds(const char* szName) const
+{
     int n = 0;
     const size_t nLen = SafeStrLen(szName);
     for (const CTcpDataTreeItem* p = m_pChild; p; p = p->m_pNext)
-        if (!szName || p->NameIs(szName, nLen)) ++n;
+        if (!szName || p->NameIs(szName, nLen))
+            ++n;
     return n;
 }
 
-int CTcpDataTreeItem::CountChilds(const std::string& sName) const {
+int CTcpDataTreeItem::CountChilds(const std::string& sName) const
+{
     int n = 0;
     for (const CTcpDataTreeItem* p = m_pChild; p; p = p->m_pNext)
-        if (p->NameIs(sName.data(), sName.size())) ++n;
+        if (p->NameIs(sName.data(), sName.size()))
+            ++n;
     return n;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::GetChildBytes(const char* pName, size_t nLen) {
+CTcpDataTreeItem* CTcpDataTreeItem::GetChildBytes(const char* pName, size_t nLen)
+{
     CTcpDataTreeItem* p = FindInChain(m_pChild, pName, nLen);
     return p ? p : AddChildBytes(pName, nLen, nullptr, 0);
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::GetChild(const char* szName) { return GetChildBytes(szName, SafeStrLen(szName)); }
+CTcpDataTreeItem* CTcpDataTreeItem::GetChild(const char* szName)
+{
+    return GetChildBytes(szName, SafeStrLen(szName));
+}
 
-CTcpDataTreeItem* CTcpDataTreeItem::GetChild(const std::string& sName) {
+CTcpDataTreeItem* CTcpDataTreeItem::GetChild(const std::string& sName)
+{
     return GetChildBytes(sName.data(), sName.size());
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetChildTextBytes(const char* pName, size_t nNameLen, const char* pText,
-                                                      size_t nTextLen) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetChildTextBytes(const char* pName, size_t nNameLen,
+                                                      const char* pText, size_t nTextLen)
+{
     CTcpDataTreeItem* p = FindInChain(m_pChild, pName, nNameLen);
-    if (!p) return AddChildBytes(pName, nNameLen, pText, nTextLen);
+    if (!p)
+        return AddChildBytes(pName, nNameLen, pText, nTextLen);
     // The child already carries exactly this name unless the name was null.
-    if (!pName) p->SetNameBytes(pName, nNameLen);
+    if (!pName)
+        p->SetNameBytes(pName, nNameLen);
     p->SetTextBytes(pText, nTextLen);
     return p;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetChildText(const char* szName, const char* szText) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetChildText(const char* szName, const char* szText)
+{
     return SetChildTextBytes(szName, SafeStrLen(szName), szText, SafeStrLen(szText));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetChildText(const std::string& sName, const std::string& sText) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetChildText(const std::string& sName, const std::string& sText)
+{
     return SetChildTextBytes(sName.data(), sName.size(), sText.data(), TextLen(sText));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetChildBinary(const char* szName, int nLen, const void* pData) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetChildBinary(const char* szName, int nLen, const void* pData)
+{
     CTcpDataTreeItem* p = GetChild(szName);
     p->SetBinary(nLen, pData);
     return p;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetChildBinary(const std::string& sName, int nLen, const void* pData) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetChildBinary(const std::string& sName, int nLen,
+                                                   const void* pData)
+{
     CTcpDataTreeItem* p = GetChild(sName);
     p->SetBinary(nLen, pData);
     return p;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetChildInt(const char* szName, int32_t n) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetChildInt(const char* szName, int32_t n)
+{
     CTcpDataTreeItem* p = GetChild(szName);
     p->SetInt(n);
     return p;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetChildInt(const std::string& sName, int32_t n) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetChildInt(const std::string& sName, int32_t n)
+{
     CTcpDataTreeItem* p = GetChild(sName);
     p->SetInt(n);
     return p;
 }
 
-std::string CTcpDataTreeItem::GetChildText(const char* szName) const {
+std::string CTcpDataTreeItem::GetChildText(const char* szName) const
+{
     const CTcpDataTreeItem* p = FindChild(szName);
     return p ? p->GetText() : std::string();
 }
 
-std::string CTcpDataTreeItem::GetChildText(const std::string& sName) const {
+std::string CTcpDataTreeItem::GetChildText(const std::string& sName) const
+{
     const CTcpDataTreeItem* p = FindChild(sName);
     return p ? p->GetText() : std::string();
 }
 
-int32_t CTcpDataTreeItem::GetChildInt(const char* szName) const {
+int32_t CTcpDataTreeItem::GetChildInt(const char* szName) const
+{
     const CTcpDataTreeItem* p = FindChild(szName);
     return p ? p->GetInt() : 0;
 }
 
-int32_t CTcpDataTreeItem::GetChildInt(const std::string& sName) const {
+int32_t CTcpDataTreeItem::GetChildInt(const std::string& sName) const
+{
     const CTcpDataTreeItem* p = FindChild(sName);
     return p ? p->GetInt() : 0;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetAttrBytes(const char* pName, size_t nNameLen, const char* pText,
-                                                 size_t nTextLen) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetAttrBytes(const char* pName, size_t nNameLen,
+                                                 const char* pText, size_t nTextLen)
+{
     CTcpDataTreeItem* p = FindInChain(m_pAttr, pName, nNameLen);
-    if (!p) return AddAttrBytes(pName, nNameLen, pText, nTextLen);
-    if (!pName) p->SetNameBytes(pName, nNameLen);
+    if (!p)
+        return AddAttrBytes(pName, nNameLen, pText, nTextLen);
+    if (!pName)
+        p->SetNameBytes(pName, nNameLen);
     p->SetTextBytes(pText, nTextLen);
     return p;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetAttr(const char* szName, const char* szValue) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetAttr(const char* szName, const char* szValue)
+{
     return SetAttrBytes(szName, SafeStrLen(szName), szValue, SafeStrLen(szValue));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::SetAttr(const std::string& sName, const std::string& sValue) {
+CTcpDataTreeItem* CTcpDataTreeItem::SetAttr(const std::string& sName, const std::string& sValue)
+{
     return SetAttrBytes(sName.data(), sName.size(), sValue.data(), TextLen(sValue));
 }
 
-std::string CTcpDataTreeItem::GetAttrBytes(const char* pName, size_t nLen) const {
+std::string CTcpDataTreeItem::GetAttrBytes(const char* pName, size_t nLen) const
+{
     const CTcpDataTreeItem* p = FindInChain(m_pAttr, pName, nLen);
-    if (!p || !p->m_pData) return std::string();
+    if (!p || !p->m_pData)
+        return std::string();
     return std::string(p->m_pData);
 }
 
-std::string CTcpDataTreeItem::GetAttr(const char* szName) const { return GetAttrBytes(szName, SafeStrLen(szName)); }
+std::string CTcpDataTreeItem::GetAttr(const char* szName) const
+{
+    return GetAttrBytes(szName, SafeStrLen(szName));
+}
 
-std::string CTcpDataTreeItem::GetAttr(const std::string& sName) const {
+std::string CTcpDataTreeItem::GetAttr(const std::string& sName) const
+{
     return GetAttrBytes(sName.data(), sName.size());
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::FindChildByAttrBytes(const char* pAttr, size_t nAttrLen, const char* pValue,
-                                                         size_t nValueLen) const {
-    if (!pAttr || nAttrLen == 0 || !pValue || nValueLen == 0) return nullptr;
+CTcpDataTreeItem* CTcpDataTreeItem::FindChildByAttrBytes(const char* pAttr, size_t nAttrLen,
+                                                         const char* pValue, size_t nValueLen) const
+{
+    if (!pAttr || nAttrLen == 0 || !pValue || nValueLen == 0)
+        return nullptr;
     for (CTcpDataTreeItem* p = m_pChild; p; p = p->m_pNext) {
         const CTcpDataTreeItem* pA = FindInChain(p->m_pAttr, pAttr, nAttrLen);
-        if (!pA || !pA->m_pData) continue;
+        if (!pA || !pA->m_pData)
+            continue;
         const size_t n = std::strlen(pA->m_pData);
-        if (n == nValueLen && std::memcmp(pA->m_pData, pValue, n) == 0) return p;
+        if (n == nValueLen && std::memcmp(pA->m_pData, pValue, n) == 0)
+            return p;
     }
     return nullptr;
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::FindChildByAttr(const char* szAttrName, const char* szValue) const {
+CTcpDataTreeItem* CTcpDataTreeItem::FindChildByAttr(const char* szAttrName,
+                                                    const char* szValue) const
+{
     return FindChildByAttrBytes(szAttrName, SafeStrLen(szAttrName), szValue, SafeStrLen(szValue));
 }
 
-CTcpDataTreeItem* CTcpDataTreeItem::FindChildByAttr(const std::string& sAttrName, const std::string& sValue) const {
+CTcpDataTreeItem* CTcpDataTreeItem::FindChildByAttr(const std::string& sAttrName,
+                                                    const std::string& sValue) const
+{
     return FindChildByAttrBytes(sAttrName.data(), sAttrName.size(), sValue.data(), sValue.size());
 }
 
-std::string CTcpDataTreeItem::JoinChildsTextBytes(const char* pSep, size_t nSepLen) const {
+std::string CTcpDataTreeItem::JoinChildsTextBytes(const char* pSep, size_t nSepLen) const
+{
     std::string s;
     bool bAny = false;
     for (const CTcpDataTreeItem* p = m_pChild; p; p = p->m_pNext) {
-        if (p->m_bDataBinary != kKindText || !p->m_pData) continue;
+        if (p->m_bDataBinary != kKindText || !p->m_pData)
+            continue;
         s.append(p->m_pData);
         s.append(pSep, nSepLen);
         bAny = true;
     }
-    if (bAny) s.resize(s.size() - nSepLen);
+    if (bAny)
+        s.resize(s.size() - nSepLen);
     return s;
 }
 
-std::string CTcpDataTreeItem::JoinChildsText(const char* szSeparator) const {
+std::string CTcpDataTreeItem::JoinChildsText(const char* szSeparator) const
+{
     return JoinChildsTextBytes(szSeparator ? szSeparator : "", SafeStrLen(szSeparator));
 }
 
-std::string CTcpDataTreeItem::JoinChildsText(const std::string& sSeparator) const {
+std::string CTcpDataTreeItem::JoinChildsText(const std::string& sSeparator) const
+{
     return JoinChildsTextBytes(sSeparator.data(), sSeparator.size());
 }
 
 // ---------------------------------------------------------------------------
 // moving items
 
-bool CTcpDataTreeItem::InsertAfter(CTcpDataTreeItem* pItem) {
-    if (!pItem || pItem == this || m_pNext == pItem || IsAncestor(pItem)) return false;
+bool CTcpDataTreeItem::InsertAfter(CTcpDataTreeItem* pItem)
+{
+    if (!pItem || pItem == this || m_pNext == pItem || IsAncestor(pItem))
+        return false;
     // Taken out of wherever it stood first, so that its old chain stays intact.
     pItem->Unlink();
     pItem->m_pParent = m_pParent;
@@ -772,15 +954,19 @@ bool CTcpDataTreeItem::InsertAfter(CTcpDataTreeItem* pItem) {
     if (m_pNext) {
         m_pNext->m_pPrev = pItem;
     } else if (m_pParent) {
-        if (m_pParent->m_pLastChild == this) m_pParent->m_pLastChild = pItem;
-        if (m_pParent->m_pLastAttr == this) m_pParent->m_pLastAttr = pItem;
+        if (m_pParent->m_pLastChild == this)
+            m_pParent->m_pLastChild = pItem;
+        if (m_pParent->m_pLastAttr == this)
+            m_pParent->m_pLastAttr = pItem;
     }
     m_pNext = pItem;
     return true;
 }
 
-bool CTcpDataTreeItem::MoveBefore(CTcpDataTreeItem* pTarget) {
-    if (!pTarget || pTarget == this || m_pNext == pTarget || pTarget->IsAncestor(this)) return false;
+bool CTcpDataTreeItem::MoveBefore(CTcpDataTreeItem* pTarget)
+{
+    if (!pTarget || pTarget == this || m_pNext == pTarget || pTarget->IsAncestor(this))
+        return false;
     Unlink();
     CTcpDataTreeItem* pParent = pTarget->m_pParent;
     m_pParent = pParent;
@@ -790,17 +976,23 @@ bool CTcpDataTreeItem::MoveBefore(CTcpDataTreeItem* pTarget) {
     if (m_pPrev) {
         m_pPrev->m_pNext = this;
     } else if (pParent) {
-        if (pParent->m_pChild == pTarget) pParent->m_pChild = this;
-        if (pParent->m_pAttr == pTarget) pParent->m_pAttr = this;
+        if (pParent->m_pChild == pTarget)
+            pParent->m_pChild = this;
+        if (pParent->m_pAttr == pTarget)
+            pParent->m_pAttr = this;
     }
     pTarget->m_pPrev = this;
     return true;
 }
 
-bool CTcpDataTreeItem::AppendChild(CTcpDataTreeItem* pItem) {
-    if (!pItem || pItem == this || IsAncestor(pItem)) return false;
-    const bool bIsChild = pItem->m_pParent == this && !pItem->m_bIsAttr && (pItem->m_pPrev || m_pChild == pItem);
-    if (bIsChild) return false;
+bool CTcpDataTreeItem::AppendChild(CTcpDataTreeItem* pItem)
+{
+    if (!pItem || pItem == this || IsAncestor(pItem))
+        return false;
+    const bool bIsChild =
+        pItem->m_pParent == this && !pItem->m_bIsAttr && (pItem->m_pPrev || m_pChild == pItem);
+    if (bIsChild)
+        return false;
     pItem->Unlink();
     LinkLastChild(pItem);
     return true;
@@ -808,15 +1000,21 @@ bool CTcpDataTreeItem::AppendChild(CTcpDataTreeItem* pItem) {
 
 // With the item taken out of its old place by AppendChild itself, both operations
 // refuse and move exactly alike.
-bool CTcpDataTreeItem::MoveToChilds(CTcpDataTreeItem* pItem) { return AppendChild(pItem); }
+bool CTcpDataTreeItem::MoveToChilds(CTcpDataTreeItem* pItem)
+{
+    return AppendChild(pItem);
+}
 
 // ---------------------------------------------------------------------------
 // merging and XML
 
-void CTcpDataTreeItem::PlusChilds(const CTcpDataTreeItem* pOther) {
-    if (!pOther) return;
+void CTcpDataTreeItem::PlusChilds(const CTcpDataTreeItem* pOther)
+{
+    if (!pOther)
+        return;
     for (const CTcpDataTreeItem* c = pOther->m_pChild; c; c = c->m_pNext) {
-        if (!c->m_szName) throw CException_tree("GetName is null. In CTcpDataTreeItem::PlusChilds");
+        if (!c->m_szName)
+            throw CException_tree("GetName is null. In CTcpDataTreeItem::PlusChilds");
         CTcpDataTreeItem* pMine = FindInChain(m_pChild, c->m_szName, c->m_nNameLen);
         if (pMine)
             pMine->PlusChilds(c);
@@ -825,9 +1023,12 @@ void CTcpDataTreeItem::PlusChilds(const CTcpDataTreeItem* pOther) {
     }
 }
 
-void CTcpDataTreeItem::ToXmlAt(std::string& sOut, int nDepth, bool bSkipEmpty) {
-    if (bSkipEmpty && !m_pChild && !m_pAttr && !m_pData) return;
-    if (!m_szName) SetNameBytes(s_szNoName, sizeof s_szNoName - 1);
+void CTcpDataTreeItem::ToXmlAt(std::string& sOut, int nDepth, bool bSkipEmpty)
+{
+    if (bSkipEmpty && !m_pChild && !m_pAttr && !m_pData)
+        return;
+    if (!m_szName)
+        SetNameBytes(s_szNoName, sizeof s_szNoName - 1);
     const size_t nIndent = static_cast<size_t>(nDepth) * 2;
     sOut.append(nIndent, ' ');
     sOut += '<';
@@ -836,7 +1037,8 @@ void CTcpDataTreeItem::ToXmlAt(std::string& sOut, int nDepth, bool bSkipEmpty) {
         sOut += ' ';
         sOut.append(a->m_szName, a->m_nNameLen);
         sOut += "='";
-        if (a->m_pData) sOut.append(a->m_pData, a->m_nDataLen);
+        if (a->m_pData)
+            sOut.append(a->m_pData, a->m_nDataLen);
         sOut += '\'';
     }
     sOut += '>';
@@ -844,14 +1046,17 @@ void CTcpDataTreeItem::ToXmlAt(std::string& sOut, int nDepth, bool bSkipEmpty) {
         sOut += GetText();
     else if (m_pChild)
         sOut += '\n';
-    for (CTcpDataTreeItem* c = m_pChild; c; c = c->m_pNext) c->ToXmlAt(sOut, nDepth + 1, bSkipEmpty);
-    if (!m_pData && m_pChild) sOut.append(nIndent, ' ');
+    for (CTcpDataTreeItem* c = m_pChild; c; c = c->m_pNext)
+        c->ToXmlAt(sOut, nDepth + 1, bSkipEmpty);
+    if (!m_pData && m_pChild)
+        sOut.append(nIndent, ' ');
     sOut += "</";
     sOut.append(m_szName, m_nNameLen);
     sOut += ">\n";
 }
 
-std::string CTcpDataTreeItem::ToXml(bool bSkipEmpty) {
+std::string CTcpDataTreeItem::ToXml(bool bSkipEmpty)
+{
     std::string s;
     ToXmlAt(s, 0, bSkipEmpty);
     return s;
@@ -872,11 +1077,14 @@ struct CTcpDataTreeItem::CXmlLoader {
     std::exception_ptr m_pError;
     bool m_bTooDeep = false;
 
-    ~CXmlLoader() {
-        if (m_pXmlParser) XML_ParserFree(m_pXmlParser);
+    ~CXmlLoader()
+    {
+        if (m_pXmlParser)
+            XML_ParserFree(m_pXmlParser);
     }
 
-    void Fail() {
+    void Fail()
+    {
         m_pError = std::current_exception();
         XML_StopParser(m_pXmlParser, XML_FALSE);
     }
@@ -884,14 +1092,18 @@ struct CTcpDataTreeItem::CXmlLoader {
     // Adds the pending run to the current element's text: a run of white space only changes
     // nothing; otherwise its leading white space is dropped, a single space separates it from
     // earlier text that does not end in one, and the rest is appended as it stands.
-    void FlushRun() {
-        if (m_sRun.empty()) return;
+    void FlushRun()
+    {
+        if (m_sRun.empty())
+            return;
         if (m_pXmlCurrent && !m_aTexts.empty()) {
             size_t i = 0;
-            while (i < m_sRun.size() && IsXmlSpace(m_sRun[i])) ++i;
+            while (i < m_sRun.size() && IsXmlSpace(m_sRun[i]))
+                ++i;
             if (i < m_sRun.size()) {
                 std::string& sText = m_aTexts.back();
-                if (!sText.empty() && sText.back() != ' ') sText += ' ';
+                if (!sText.empty() && sText.back() != ' ')
+                    sText += ' ';
                 sText.append(m_sRun, i, std::string::npos);
             }
         }
@@ -899,7 +1111,8 @@ struct CTcpDataTreeItem::CXmlLoader {
     }
 
     // Texts of elements still open when parsing stops are kept as far as they came.
-    void StoreOpenTexts() {
+    void StoreOpenTexts()
+    {
         FlushRun();
         CTcpDataTreeItem* p = m_pXmlCurrent;
         for (size_t i = m_aTexts.size(); i-- > 0 && p; p = p->m_pParent) {
@@ -908,7 +1121,8 @@ struct CTcpDataTreeItem::CXmlLoader {
         m_aTexts.clear();
     }
 
-    static void XMLCALL OnStart(void* pData, const XML_Char* szName, const XML_Char** aAttrs) {
+    static void XMLCALL OnStart(void* pData, const XML_Char* szName, const XML_Char** aAttrs)
+    {
         auto* self = static_cast<CXmlLoader*>(pData);
         try {
             self->FlushRun();
@@ -921,17 +1135,20 @@ struct CTcpDataTreeItem::CXmlLoader {
             CTcpDataTreeItem* p = pParent->AddChild(szName, "");
             self->m_pXmlCurrent = p;
             self->m_aTexts.emplace_back();
-            for (const XML_Char** a = aAttrs; a && a[0]; a += 2) p->SetAttr(a[0], a[1]);
+            for (const XML_Char** a = aAttrs; a && a[0]; a += 2)
+                p->SetAttr(a[0], a[1]);
         } catch (...) {
             self->Fail();
         }
     }
 
-    static void XMLCALL OnEnd(void* pData, const XML_Char*) {
+    static void XMLCALL OnEnd(void* pData, const XML_Char*)
+    {
         auto* self = static_cast<CXmlLoader*>(pData);
         try {
             self->FlushRun();
-            if (!self->m_pXmlCurrent) return;
+            if (!self->m_pXmlCurrent)
+                return;
             const std::string& s = self->m_aTexts.back();
             self->m_pXmlCurrent->SetTextBytes(s.data(), s.size());
             self->m_aTexts.pop_back();
@@ -942,9 +1159,11 @@ struct CTcpDataTreeItem::CXmlLoader {
         }
     }
 
-    static void XMLCALL OnText(void* pData, const XML_Char* s, int nLen) {
+    static void XMLCALL OnText(void* pData, const XML_Char* s, int nLen)
+    {
         auto* self = static_cast<CXmlLoader*>(pData);
-        if (!self->m_pXmlCurrent || nLen <= 0) return;
+        if (!self->m_pXmlCurrent || nLen <= 0)
+            return;
         try {
             self->m_sRun.append(s, static_cast<size_t>(nLen));
         } catch (...) {
@@ -952,25 +1171,33 @@ struct CTcpDataTreeItem::CXmlLoader {
         }
     }
 
-    static int XMLCALL OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
-                                        const XML_Char*) {
+    static int XMLCALL OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*,
+                                        const XML_Char*, const XML_Char*)
+    {
         return XML_STATUS_OK;  // never fetched
     }
 
-    static void XMLCALL OnElementDecl(void* pData, const XML_Char*, XML_Content* pModel) {
+    static void XMLCALL OnElementDecl(void* pData, const XML_Char*, XML_Content* pModel)
+    {
         XML_FreeContentModel(static_cast<CXmlLoader*>(pData)->m_pXmlParser, pModel);
     }
 
-    static void XMLCALL OnAttlistDecl(void*, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*,
-                                      int) {}
+    static void XMLCALL OnAttlistDecl(void*, const XML_Char*, const XML_Char*, const XML_Char*,
+                                      const XML_Char*, int)
+    {
+    }
 
-    static void XMLCALL OnEntityDecl(void*, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                     const XML_Char*, const XML_Char*, const XML_Char*) {}
+    static void XMLCALL OnEntityDecl(void*, const XML_Char*, int, const XML_Char*, int,
+                                     const XML_Char*, const XML_Char*, const XML_Char*,
+                                     const XML_Char*)
+    {
+    }
 
     static void XMLCALL OnXmlDecl(void*, const XML_Char*, const XML_Char*, int) {}
 
     // Any encoding expat does not know is read as Windows-1251 (Cyrillic).
-    static int XMLCALL OnUnknownEncoding(void*, const XML_Char*, XML_Encoding* pInfo) {
+    static int XMLCALL OnUnknownEncoding(void*, const XML_Char*, XML_Encoding* pInfo)
+    {
         static const int kCp1251High[128] = {
             0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  //
             0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  //
@@ -981,9 +1208,12 @@ struct CTcpDataTreeItem::CXmlLoader {
             0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  //
             0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  //
         };
-        for (int i = 0; i < 128; ++i) pInfo->map[i] = i;
-        for (int i = 0; i < 64; ++i) pInfo->map[128 + i] = kCp1251High[i];
-        for (int i = 0; i < 64; ++i) pInfo->map[192 + i] = 0x0410 + i;  // А..я in order
+        for (int i = 0; i < 128; ++i)
+            pInfo->map[i] = i;
+        for (int i = 0; i < 64; ++i)
+            pInfo->map[128 + i] = kCp1251High[i];
+        for (int i = 0; i < 64; ++i)
+            pInfo->map[192 + i] = 0x0410 + i;  // А..я in order
         pInfo->data = nullptr;
         pInfo->convert = nullptr;
         pInfo->release = nullptr;
@@ -991,10 +1221,12 @@ struct CTcpDataTreeItem::CXmlLoader {
     }
 };
 
-bool CTcpDataTreeItem::LoadXmlBytes(const char* pText, size_t nLeft) {
+bool CTcpDataTreeItem::LoadXmlBytes(const char* pText, size_t nLeft)
+{
     CXmlLoader oLoader;
     oLoader.m_pXmlParser = XML_ParserCreate(nullptr);
-    if (!oLoader.m_pXmlParser) return false;
+    if (!oLoader.m_pXmlParser)
+        return false;
     XML_Parser p = oLoader.m_pXmlParser;
     oLoader.m_pRoot = this;
     XML_SetUserData(p, &oLoader);
@@ -1017,20 +1249,29 @@ bool CTcpDataTreeItem::LoadXmlBytes(const char* pText, size_t nLeft) {
         pText += nPiece;
     } while (nStatus == XML_STATUS_OK && nLeft > 0);
 
-    if (nStatus == XML_STATUS_OK) return true;
+    if (nStatus == XML_STATUS_OK)
+        return true;
     oLoader.StoreOpenTexts();
-    if (oLoader.m_pError) std::rethrow_exception(oLoader.m_pError);
+    if (oLoader.m_pError)
+        std::rethrow_exception(oLoader.m_pError);
     char aWhere[96];
     std::snprintf(aWhere, sizeof aWhere, "\nat line %lu char %lu",
                   static_cast<unsigned long>(XML_GetCurrentLineNumber(p)),
                   static_cast<unsigned long>(XML_GetCurrentColumnNumber(p)));
-    std::string sMessage = oLoader.m_bTooDeep ? "elements nested too deeply" : XML_ErrorString(XML_GetErrorCode(p));
+    std::string sMessage =
+        oLoader.m_bTooDeep ? "elements nested too deeply" : XML_ErrorString(XML_GetErrorCode(p));
     throw CException(sMessage + aWhere);
 }
 
-bool CTcpDataTreeItem::LoadXml(const char* szText) { return LoadXmlBytes(szText ? szText : "", SafeStrLen(szText)); }
+bool CTcpDataTreeItem::LoadXml(const char* szText)
+{
+    return LoadXmlBytes(szText ? szText : "", SafeStrLen(szText));
+}
 
-bool CTcpDataTreeItem::LoadXml(const std::string& sText) { return LoadXmlBytes(sText.data(), sText.size()); }
+bool CTcpDataTreeItem::LoadXml(const std::string& sText)
+{
+    return LoadXmlBytes(sText.data(), sText.size());
+}
 
 // ---------------------------------------------------------------------------
 // binary form
@@ -1051,14 +1292,16 @@ namespace {
 // out as a run of whole repetitions once, so each piece is XORed a word at a time.
 class CKeyXor {
 public:
-    CKeyXor(const std::string& sKey, size_t nKeyPos) {
+    CKeyXor(const std::string& sKey, size_t nKeyPos)
+    {
         const size_t k = sKey.size();
         if (k > sizeof m_aPattern) {
             m_pPattern = reinterpret_cast<const unsigned char*>(sKey.data());
             m_nRun = k;
         } else if (k) {
             m_nRun = (sizeof m_aPattern / k) * k;
-            for (size_t j = 0; j < m_nRun; ++j) m_aPattern[j] = static_cast<unsigned char>(sKey[j % k]);
+            for (size_t j = 0; j < m_nRun; ++j)
+                m_aPattern[j] = static_cast<unsigned char>(sKey[j % k]);
             m_pPattern = m_aPattern;
         }
         m_nPos = m_nRun ? nKeyPos % m_nRun : 0;
@@ -1067,9 +1310,11 @@ public:
     void Apply(unsigned char* p, size_t n) { ApplyCopy(p, p, n); }
 
     // pDst := pSrc XOR key in one pass; pDst may be pSrc.
-    void ApplyCopy(unsigned char* pDst, const unsigned char* pSrc, size_t n) {
+    void ApplyCopy(unsigned char* pDst, const unsigned char* pSrc, size_t n)
+    {
         if (!m_nRun) {
-            if (pDst != pSrc) std::memcpy(pDst, pSrc, n);
+            if (pDst != pSrc)
+                std::memcpy(pDst, pSrc, n);
             return;
         }
         while (n) {
@@ -1083,12 +1328,14 @@ public:
                 a ^= b;
                 std::memcpy(pDst + j, &a, 8);
             }
-            for (; j < nSeg; ++j) pDst[j] = static_cast<unsigned char>(pSrc[j] ^ q[j]);
+            for (; j < nSeg; ++j)
+                pDst[j] = static_cast<unsigned char>(pSrc[j] ^ q[j]);
             pDst += nSeg;
             pSrc += nSeg;
             n -= nSeg;
             m_nPos += nSeg;
-            if (m_nPos == m_nRun) m_nPos = 0;
+            if (m_nPos == m_nRun)
+                m_nPos = 0;
         }
     }
 
@@ -1101,7 +1348,8 @@ private:
 
 }  // namespace
 
-void CTcpDataTreeItem::XorWithKey(void* pData, size_t nLen, const std::string& sKey, size_t nKeyPos) {
+void CTcpDataTreeItem::XorWithKey(void* pData, size_t nLen, const std::string& sKey, size_t nKeyPos)
+{
     CKeyXor(sKey, nKeyPos).Apply(static_cast<unsigned char*>(pData), nLen);
 }
 
@@ -1120,7 +1368,8 @@ struct CTcpDataTreeItem::CBinWriter {
     size_t m_nUsed = 0;
     unsigned char m_aBuf[kBufSize];
 
-    void Sink(const void* p, size_t n) {
+    void Sink(const void* p, size_t n)
+    {
         if (m_pOut) {
             std::memcpy(m_pOut, p, n);
             m_pOut += n;
@@ -1131,22 +1380,28 @@ struct CTcpDataTreeItem::CBinWriter {
         }
     }
 
-    void Flush() {
+    void Flush()
+    {
         if (m_nUsed) {
-            if (m_pXor) m_pXor->Apply(m_aBuf, m_nUsed);
+            if (m_pXor)
+                m_pXor->Apply(m_aBuf, m_nUsed);
             Sink(m_aBuf, m_nUsed);
         }
         m_nUsed = 0;
     }
 
-    void Put32(uint32_t n) {
-        if (kBufSize - m_nUsed < 4) Flush();
+    void Put32(uint32_t n)
+    {
+        if (kBufSize - m_nUsed < 4)
+            Flush();
         PutLe32(m_aBuf + m_nUsed, n);
         m_nUsed += 4;
     }
 
-    void PutBytes(const void* p, size_t n) {
-        if (n == 0) return;
+    void PutBytes(const void* p, size_t n)
+    {
+        if (n == 0)
+            return;
         if (n <= kBufSize - m_nUsed) {
             std::memcpy(m_aBuf + m_nUsed, p, n);
             m_nUsed += n;
@@ -1175,7 +1430,8 @@ struct CTcpDataTreeItem::CBinWriter {
         m_nUsed = n;
     }
 
-    void Item(const CTcpDataTreeItem* p) {
+    void Item(const CTcpDataTreeItem* p)
+    {
         const size_t nName = p->m_szName ? static_cast<size_t>(p->m_nNameLen) : 0;
         const size_t nData = p->m_pData ? static_cast<size_t>(p->m_nDataLen) : 0;
         // Most items fit the buffer whole: write them without per-field checks.
@@ -1183,12 +1439,14 @@ struct CTcpDataTreeItem::CBinWriter {
             unsigned char* q = m_aBuf + m_nUsed;
             PutLe32(q, static_cast<uint32_t>(nName));
             q += 4;
-            if (nName) std::memcpy(q, p->m_szName, nName);
+            if (nName)
+                std::memcpy(q, p->m_szName, nName);
             q += nName;
             PutLe32(q, p->m_bDataBinary);
             PutLe32(q + 4, static_cast<uint32_t>(nData));
             q += 8;
-            if (nData) std::memcpy(q, p->m_pData, nData);
+            if (nData)
+                std::memcpy(q, p->m_pData, nData);
             q += nData;
             PutLe32(q, p->m_pAttr ? 1 : 0);
             q += 4;
@@ -1226,7 +1484,8 @@ struct CMemSource {
     const unsigned char* m_p;
     const unsigned char* m_pEnd;
 
-    bool Get32(uint32_t& n) {
+    bool Get32(uint32_t& n)
+    {
         if (m_pEnd - m_p < 4) {
             m_p = m_pEnd;
             return false;
@@ -1238,21 +1497,27 @@ struct CMemSource {
 
     // The storage the next item's name and value will need, when its header is
     // there to see: the item is then made with room for both.
-    size_t PeekStorage() const {
+    size_t PeekStorage() const
+    {
         const size_t nLeft = static_cast<size_t>(m_pEnd - m_p);
-        if (nLeft < 4) return 0;
+        if (nLeft < 4)
+            return 0;
         const size_t nName = GetLe32(m_p);
-        if (nName > 0xFFFF || nLeft < 12 + nName) return 0;
+        if (nName > 0xFFFF || nLeft < 12 + nName)
+            return 0;
         const size_t nData = GetLe32(m_p + 8 + nName);
-        if (nData > 0xFFFF) return nName ? nName + 1 : 0;
+        if (nData > 0xFFFF)
+            return nName ? nName + 1 : 0;
         return (nName ? nName + 1 : 0) + (nData ? nData + 1 : 0);
     }
 
     // Fills a buffer of n bytes (plus the zero) that pAlloc gives; null when the
     // bytes are not there.
     template <class FAlloc, class FAdopt>
-    char* Take(uint32_t n, FAlloc&& pAlloc, FAdopt&&) {
-        if (static_cast<size_t>(m_pEnd - m_p) < n) return nullptr;
+    char* Take(uint32_t n, FAlloc&& pAlloc, FAdopt&&)
+    {
+        if (static_cast<size_t>(m_pEnd - m_p) < n)
+            return nullptr;
         char* p = pAlloc(n);
         std::memcpy(p, m_p, n);
         p[n] = '\0';
@@ -1273,27 +1538,33 @@ struct CStreamSource {
 
     size_t PeekStorage() const { return 0; }  // nothing can be read twice
 
-    bool Get32(uint32_t& n) {
+    bool Get32(uint32_t& n)
+    {
         unsigned char a[4];
-        if (m_stream.ReadFull(a, 4, m_nTimeout) != 4) return false;
+        if (m_stream.ReadFull(a, 4, m_nTimeout) != 4)
+            return false;
         n = GetLe32(a);
         return true;
     }
 
     // As CMemSource::Take; above kTrusted bytes the buffer may be its own malloc'ed one.
     template <class FAlloc, class FAdopt>
-    char* Take(uint32_t n, FAlloc&& pAlloc, FAdopt&& pAdopt) {
+    char* Take(uint32_t n, FAlloc&& pAlloc, FAdopt&& pAdopt)
+    {
         if (n <= kTrusted) {
             char* p = pAlloc(n);
-            if (m_stream.ReadFull(p, n, m_nTimeout) != n) return nullptr;
+            if (m_stream.ReadFull(p, n, m_nTimeout) != n)
+                return nullptr;
             p[n] = '\0';
             return p;
         }
         const int64_t nRemaining = m_stream.GetRemaining();
-        if (nRemaining >= 0 ? static_cast<int64_t>(n) > nRemaining : n > m_nCap) return nullptr;
+        if (nRemaining >= 0 ? static_cast<int64_t>(n) > nRemaining : n > m_nCap)
+            return nullptr;
         if (nRemaining >= 0) {
             char* p = pAlloc(n);
-            if (m_stream.ReadFull(p, n, m_nTimeout) != n) return nullptr;
+            if (m_stream.ReadFull(p, n, m_nTimeout) != n)
+                return nullptr;
             p[n] = '\0';
             return p;
         }
@@ -1301,7 +1572,8 @@ struct CStreamSource {
         // at most twice what the peer really sent.
         size_t nCap = std::min<size_t>(n, kChunk);
         char* p = static_cast<char*>(std::malloc(nCap + 1));
-        if (!p) throw std::bad_alloc();
+        if (!p)
+            throw std::bad_alloc();
         size_t nGot = 0;
         while (nGot < n) {
             if (nGot == nCap) {
@@ -1315,7 +1587,8 @@ struct CStreamSource {
             }
             const size_t r = m_stream.ReadFull(p + nGot, nCap - nGot, m_nTimeout);
             nGot += r;
-            if (nGot < nCap) break;
+            if (nGot < nCap)
+                break;
         }
         if (nGot != n) {
             std::free(p);
@@ -1333,9 +1606,11 @@ struct CTcpDataTreeItem::CBinReader {
     // p is empty and nameless; it is linked into its tree before it is filled, so
     // whatever was read before a failure stays owned by the tree.
     template <class S>
-    static void Item(CTcpDataTreeItem* p, S& s, int nDepth) {
+    static void Item(CTcpDataTreeItem* p, S& s, int nDepth)
+    {
         uint32_t n;
-        if (!s.Get32(n)) throw CException_tree("Cannot load 'Name Len'");
+        if (!s.Get32(n))
+            throw CException_tree("Cannot load 'Name Len'");
         if (n) {
             // The item owns the buffer from the moment it exists, so a short read leaks nothing.
             char* q = n > static_cast<uint32_t>(INT32_MAX)
@@ -1350,9 +1625,11 @@ struct CTcpDataTreeItem::CBinReader {
             p->m_szName = q;
             p->m_nNameLen = static_cast<int32_t>(n);
         }
-        if (!s.Get32(n)) throw CException_tree("Cannot load 'binary flag'");
+        if (!s.Get32(n))
+            throw CException_tree("Cannot load 'binary flag'");
         p->m_bDataBinary = n;
-        if (!s.Get32(n)) throw CException_tree("Cannot load 'Data Len'");
+        if (!s.Get32(n))
+            throw CException_tree("Cannot load 'Data Len'");
         if (n) {
             char* q = n > static_cast<uint32_t>(INT32_MAX)
                           ? nullptr
@@ -1367,32 +1644,40 @@ struct CTcpDataTreeItem::CBinReader {
             p->m_nDataLen = static_cast<int32_t>(n);
         }
         uint32_t nFlag;
-        if (!s.Get32(nFlag)) throw CException_tree("Cannot load 'Attr flag'");
+        if (!s.Get32(nFlag))
+            throw CException_tree("Cannot load 'Attr flag'");
         while (nFlag) {
-            if (nDepth >= kMaxDepth) throw CException_tree("Cannot load 'Attr flag': nested too deeply");
+            if (nDepth >= kMaxDepth)
+                throw CException_tree("Cannot load 'Attr flag': nested too deeply");
             CTcpDataTreeItem* c = NewEmpty(s.PeekStorage());
             p->LinkLastAttr(c);
             Item(c, s, nDepth + 1);
-            if (!s.Get32(nFlag)) throw CException_tree("Cannot load 'Attr flag'");
+            if (!s.Get32(nFlag))
+                throw CException_tree("Cannot load 'Attr flag'");
         }
-        if (!s.Get32(nFlag)) throw CException_tree("Cannot load 'Child flag'");
+        if (!s.Get32(nFlag))
+            throw CException_tree("Cannot load 'Child flag'");
         while (nFlag) {
-            if (nDepth >= kMaxDepth) throw CException_tree("Cannot load 'Child flag': nested too deeply");
+            if (nDepth >= kMaxDepth)
+                throw CException_tree("Cannot load 'Child flag': nested too deeply");
             CTcpDataTreeItem* c = NewEmpty(s.PeekStorage());
             p->LinkLastChild(c);
             Item(c, s, nDepth + 1);
-            if (!s.Get32(nFlag)) throw CException_tree("Cannot load 'Child flag'");
+            if (!s.Get32(nFlag))
+                throw CException_tree("Cannot load 'Child flag'");
         }
     }
 
-    static CTcpDataTreeItem* NewEmpty(size_t nStorage) {
+    static CTcpDataTreeItem* NewEmpty(size_t nStorage)
+    {
         CTcpDataTreeItem* c = Create(nStorage);
         c->FreeName();  // the fresh "NoName" is not the item's own
         return c;
     }
 };
 
-bool CTcpDataTreeItem::Save(CStream& stream, int nTimeout) const {
+bool CTcpDataTreeItem::Save(CStream& stream, int nTimeout) const
+{
     CBinWriter w;
     w.m_pStream = &stream;
     w.m_nTimeout = nTimeout;
@@ -1401,14 +1686,16 @@ bool CTcpDataTreeItem::Save(CStream& stream, int nTimeout) const {
     return true;
 }
 
-size_t CTcpDataTreeItem::LoadBytes(const unsigned char* pData, size_t nLen) {
+size_t CTcpDataTreeItem::LoadBytes(const unsigned char* pData, size_t nLen)
+{
     Clear();
     CMemSource s{pData, pData + nLen};
     CBinReader::Item(this, s, 0);
     return static_cast<size_t>(s.m_p - pData);
 }
 
-bool CTcpDataTreeItem::Load(CStream& stream, int nTimeout) {
+bool CTcpDataTreeItem::Load(CStream& stream, int nTimeout)
+{
     Clear();
     if (auto* pMem = dynamic_cast<CFileMem*>(&stream)) {
         // Parsed in place; the stream's position then moves past what was used,
@@ -1429,12 +1716,14 @@ bool CTcpDataTreeItem::Load(CStream& stream, int nTimeout) {
     return true;
 }
 
-bool CTcpDataTreeItem::SaveFile(CStream& stream, int nTimeout) const {
+bool CTcpDataTreeItem::SaveFile(CStream& stream, int nTimeout) const
+{
     stream.Write(kItemFileMagic, kItemFileMagicLen, kSaveTimeout);
     return Save(stream, nTimeout);
 }
 
-bool CTcpDataTreeItem::LoadFile(CStream& stream, int nTimeout) {
+bool CTcpDataTreeItem::LoadFile(CStream& stream, int nTimeout)
+{
     char aMagic[kItemFileMagicLen];
     if (stream.ReadFull(aMagic, kItemFileMagicLen, 0) != kItemFileMagicLen ||
         std::memcmp(aMagic, kItemFileMagic, kItemFileMagicLen) != 0)
@@ -1442,7 +1731,8 @@ bool CTcpDataTreeItem::LoadFile(CStream& stream, int nTimeout) {
     return Load(stream, nTimeout);
 }
 
-std::string CTcpDataTreeItem::GetDigest() const {
+std::string CTcpDataTreeItem::GetDigest() const
+{
     CSha1 oSha;
     CBinWriter w;
     w.m_pSha = &oSha;
@@ -1451,14 +1741,19 @@ std::string CTcpDataTreeItem::GetDigest() const {
     return oSha.FinishHex();
 }
 
-size_t CTcpDataTreeItem::GetFormSize() const {
-    size_t n = 20 + (m_szName ? static_cast<size_t>(m_nNameLen) : 0) + (m_pData ? static_cast<size_t>(m_nDataLen) : 0);
-    for (const CTcpDataTreeItem* a = m_pAttr; a; a = a->m_pNext) n += a->GetFormSize() + 4;
-    for (const CTcpDataTreeItem* c = m_pChild; c; c = c->m_pNext) n += c->GetFormSize() + 4;
+size_t CTcpDataTreeItem::GetFormSize() const
+{
+    size_t n = 20 + (m_szName ? static_cast<size_t>(m_nNameLen) : 0) +
+               (m_pData ? static_cast<size_t>(m_nDataLen) : 0);
+    for (const CTcpDataTreeItem* a = m_pAttr; a; a = a->m_pNext)
+        n += a->GetFormSize() + 4;
+    for (const CTcpDataTreeItem* c = m_pChild; c; c = c->m_pNext)
+        n += c->GetFormSize() + 4;
     return n;
 }
 
-void CTcpDataTreeItem::SaveBytes(unsigned char* pOut, const std::string* psKey) const {
+void CTcpDataTreeItem::SaveBytes(unsigned char* pOut, const std::string* psKey) const
+{
     std::unique_ptr<CKeyXor> pXor(psKey ? new CKeyXor(*psKey, 0) : nullptr);
     CBinWriter w;
     w.m_pOut = pOut;
@@ -1467,10 +1762,12 @@ void CTcpDataTreeItem::SaveBytes(unsigned char* pOut, const std::string* psKey) 
     w.Flush();
 }
 
-void CTcpDataTreeItem::AdoptData(uint32_t nKind, char* pData, size_t nLen) {
+void CTcpDataTreeItem::AdoptData(uint32_t nKind, char* pData, size_t nLen)
+{
     FreeData();
     m_bDataBinary = nKind;
-    if (!pData) return;
+    if (!pData)
+        return;
     if (nLen == 0) {
         std::free(pData);
         return;
@@ -1482,29 +1779,38 @@ void CTcpDataTreeItem::AdoptData(uint32_t nKind, char* pData, size_t nLen) {
 }
 
 bool CTcpDataTreeItem::PackChildBytes(const char* pSource, size_t nSourceLen, const char* pPacked,
-                                      size_t nPackedLen) {
+                                      size_t nPackedLen)
+{
     const CTcpDataTreeItem* pSrc = FindInChain(m_pChild, pSource, nSourceLen);
-    if (!pSrc) return false;
+    if (!pSrc)
+        return false;
     CTcpDataTreeItem* pDst = GetChildBytes(pPacked, nPackedLen);
     CFileMem oMem;
     pSrc->Save(oMem, kSaveTimeout);
-    if (oMem.GetSize() > static_cast<size_t>(INT32_MAX)) throw CException_tree("Value is too long");
+    if (oMem.GetSize() > static_cast<size_t>(INT32_MAX))
+        throw CException_tree("Value is too long");
     pDst->SetBinary(static_cast<int>(oMem.GetSize()), oMem.GetData());
     return true;
 }
 
-bool CTcpDataTreeItem::PackChild(const char* szSourceName, const char* szPackedName) {
-    return PackChildBytes(szSourceName, SafeStrLen(szSourceName), szPackedName, SafeStrLen(szPackedName));
+bool CTcpDataTreeItem::PackChild(const char* szSourceName, const char* szPackedName)
+{
+    return PackChildBytes(szSourceName, SafeStrLen(szSourceName), szPackedName,
+                          SafeStrLen(szPackedName));
 }
 
-bool CTcpDataTreeItem::PackChild(const std::string& sSourceName, const std::string& sPackedName) {
-    return PackChildBytes(sSourceName.data(), sSourceName.size(), sPackedName.data(), sPackedName.size());
+bool CTcpDataTreeItem::PackChild(const std::string& sSourceName, const std::string& sPackedName)
+{
+    return PackChildBytes(sSourceName.data(), sSourceName.size(), sPackedName.data(),
+                          sPackedName.size());
 }
 
 bool CTcpDataTreeItem::UnpackChildBytes(const char* pPacked, size_t nPackedLen, const char* pTarget,
-                                        size_t nTargetLen) {
+                                        size_t nTargetLen)
+{
     CTcpDataTreeItem* pPack = FindInChain(m_pChild, pPacked, nPackedLen);
-    if (!pPack || !pPack->IsBinary() || !pPack->m_pData) return false;
+    if (!pPack || !pPack->IsBinary() || !pPack->m_pData)
+        return false;
     CTcpDataTreeItem* pTarget_ = GetChildBytes(pTarget, nTargetLen);
     if (pTarget_ == pPack) {
         // Unpacking into the packed child itself: its bytes must outlive its Clear.
@@ -1526,12 +1832,16 @@ bool CTcpDataTreeItem::UnpackChildBytes(const char* pPacked, size_t nPackedLen, 
     return true;
 }
 
-bool CTcpDataTreeItem::UnpackChild(const char* szPackedName, const char* szTargetName) {
-    return UnpackChildBytes(szPackedName, SafeStrLen(szPackedName), szTargetName, SafeStrLen(szTargetName));
+bool CTcpDataTreeItem::UnpackChild(const char* szPackedName, const char* szTargetName)
+{
+    return UnpackChildBytes(szPackedName, SafeStrLen(szPackedName), szTargetName,
+                            SafeStrLen(szTargetName));
 }
 
-bool CTcpDataTreeItem::UnpackChild(const std::string& sPackedName, const std::string& sTargetName) {
-    return UnpackChildBytes(sPackedName.data(), sPackedName.size(), sTargetName.data(), sTargetName.size());
+bool CTcpDataTreeItem::UnpackChild(const std::string& sPackedName, const std::string& sTargetName)
+{
+    return UnpackChildBytes(sPackedName.data(), sPackedName.size(), sTargetName.data(),
+                            sTargetName.size());
 }
 
 }  // namespace Strata

@@ -95,16 +95,26 @@ public:
     CTcpDataTreeItem* AddChild(const char* szName, const char* szText = nullptr);
     CTcpDataTreeItem* AddChild(const std::string& sName, const std::string& sText = std::string());
     CTcpDataTreeItem* AddSibling(const char* szName, const char* szText = nullptr);
-    CTcpDataTreeItem* AddSibling(const std::string& sName, const std::string& sText = std::string());
+    CTcpDataTreeItem* AddSibling(const std::string& sName,
+                                 const std::string& sText = std::string());
     CTcpDataTreeItem* AddAttr(const char* szName, const char* szValue = nullptr);
     CTcpDataTreeItem* AddAttr(const std::string& sName, const std::string& sValue = std::string());
 
     CTcpDataTreeItem* FindChild(const char* szName) const;
-    CTcpDataTreeItem* FindChild(const std::string& sName) const { return FindInChain(m_pChild, sName.data(), sName.size()); }
+    CTcpDataTreeItem* FindChild(const std::string& sName) const
+    {
+        return FindInChain(m_pChild, sName.data(), sName.size());
+    }
     CTcpDataTreeItem* FindNext(const char* szName) const;
-    CTcpDataTreeItem* FindNext(const std::string& sName) const { return FindInChain(m_pNext, sName.data(), sName.size()); }
+    CTcpDataTreeItem* FindNext(const std::string& sName) const
+    {
+        return FindInChain(m_pNext, sName.data(), sName.size());
+    }
     CTcpDataTreeItem* FindAttr(const char* szName) const;
-    CTcpDataTreeItem* FindAttr(const std::string& sName) const { return FindInChain(m_pAttr, sName.data(), sName.size()); }
+    CTcpDataTreeItem* FindAttr(const std::string& sName) const
+    {
+        return FindInChain(m_pAttr, sName.data(), sName.size());
+    }
     int CountChilds(const char* szName) const;
     int CountChilds(const std::string& sName) const;
 
@@ -127,7 +137,8 @@ public:
     std::string GetAttr(const char* szName) const;
     std::string GetAttr(const std::string& sName) const;
     CTcpDataTreeItem* FindChildByAttr(const char* szAttrName, const char* szValue) const;
-    CTcpDataTreeItem* FindChildByAttr(const std::string& sAttrName, const std::string& sValue) const;
+    CTcpDataTreeItem* FindChildByAttr(const std::string& sAttrName,
+                                      const std::string& sValue) const;
     std::string JoinChildsText(const char* szSeparator) const;
     std::string JoinChildsText(const std::string& sSeparator) const;
 
@@ -195,21 +206,26 @@ private:
     explicit CTcpDataTreeItem(uint16_t nTrail);
     static CTcpDataTreeItem* Create(size_t nTrailWanted);
     char* Trail() { return reinterpret_cast<char*>(this) + sizeof(CTcpDataTreeItem); }
-    bool NameInTrail() const {
-        return m_nTrail && m_szName == reinterpret_cast<const char*>(this) + sizeof(CTcpDataTreeItem);
+    bool NameInTrail() const
+    {
+        return m_nTrail &&
+               m_szName == reinterpret_cast<const char*>(this) + sizeof(CTcpDataTreeItem);
     }
 
     enum : uint8_t { kNameOnHeap = 1, kDataOnHeap = 2 };
     // Trail bytes a copy of this item's name and value needs.
-    size_t StorageNeeded() const {
-        return (m_szName ? static_cast<size_t>(m_nNameLen) + 1 : 0) + (m_pData ? static_cast<size_t>(m_nDataLen) + 1 : 0);
+    size_t StorageNeeded() const
+    {
+        return (m_szName ? static_cast<size_t>(m_nNameLen) + 1 : 0) +
+               (m_pData ? static_cast<size_t>(m_nDataLen) + 1 : 0);
     }
 
     void SetNameBytes(const char* pName, size_t nLen);
     void SetTextBytes(const char* pText, size_t nLen);
     // Names a freshly linked item and sets its text; on failure the item is removed again
     // so that no half-made item stays in the tree.
-    CTcpDataTreeItem* FillNew(const char* pName, size_t nNameLen, const char* pText, size_t nTextLen);
+    CTcpDataTreeItem* FillNew(const char* pName, size_t nNameLen, const char* pText,
+                              size_t nTextLen);
     void SetValue(uint32_t nKind, const void* pData, size_t nLen);
     void FreeName();
     void FreeData();
@@ -217,21 +233,31 @@ private:
     char* AllocData(size_t nLen);
     [[noreturn]] void ThrowEmptyName() const;
 
-    bool NameIs(const char* pName, size_t nLen) const {
-        return m_nNameLen == static_cast<int>(nLen) && m_szName && std::char_traits<char>::compare(m_szName, pName, nLen) == 0;
+    bool NameIs(const char* pName, size_t nLen) const
+    {
+        return m_nNameLen == static_cast<int>(nLen) && m_szName &&
+               std::char_traits<char>::compare(m_szName, pName, nLen) == 0;
     }
     static CTcpDataTreeItem* FindInChain(CTcpDataTreeItem* p, const char* pName, size_t nLen);
-    CTcpDataTreeItem* AddChildBytes(const char* pName, size_t nNameLen, const char* pText, size_t nTextLen);
-    CTcpDataTreeItem* AddSiblingBytes(const char* pName, size_t nNameLen, const char* pText, size_t nTextLen);
-    CTcpDataTreeItem* AddAttrBytes(const char* pName, size_t nNameLen, const char* pText, size_t nTextLen);
+    CTcpDataTreeItem* AddChildBytes(const char* pName, size_t nNameLen, const char* pText,
+                                    size_t nTextLen);
+    CTcpDataTreeItem* AddSiblingBytes(const char* pName, size_t nNameLen, const char* pText,
+                                      size_t nTextLen);
+    CTcpDataTreeItem* AddAttrBytes(const char* pName, size_t nNameLen, const char* pText,
+                                   size_t nTextLen);
     CTcpDataTreeItem* GetChildBytes(const char* pName, size_t nLen);
-    CTcpDataTreeItem* SetChildTextBytes(const char* pName, size_t nNameLen, const char* pText, size_t nTextLen);
-    CTcpDataTreeItem* SetAttrBytes(const char* pName, size_t nNameLen, const char* pText, size_t nTextLen);
+    CTcpDataTreeItem* SetChildTextBytes(const char* pName, size_t nNameLen, const char* pText,
+                                        size_t nTextLen);
+    CTcpDataTreeItem* SetAttrBytes(const char* pName, size_t nNameLen, const char* pText,
+                                   size_t nTextLen);
     std::string GetAttrBytes(const char* pName, size_t nLen) const;
-    CTcpDataTreeItem* FindChildByAttrBytes(const char* pAttr, size_t nAttrLen, const char* pValue, size_t nValueLen) const;
+    CTcpDataTreeItem* FindChildByAttrBytes(const char* pAttr, size_t nAttrLen, const char* pValue,
+                                           size_t nValueLen) const;
     std::string JoinChildsTextBytes(const char* pSep, size_t nSepLen) const;
-    bool PackChildBytes(const char* pSource, size_t nSourceLen, const char* pPacked, size_t nPackedLen);
-    bool UnpackChildBytes(const char* pPacked, size_t nPackedLen, const char* pTarget, size_t nTargetLen);
+    bool PackChildBytes(const char* pSource, size_t nSourceLen, const char* pPacked,
+                        size_t nPackedLen);
+    bool UnpackChildBytes(const char* pPacked, size_t nPackedLen, const char* pTarget,
+                          size_t nTargetLen);
 
     // Links pItem (unlinked) at the end of this item's child or attribute list.
     void LinkLastChild(CTcpDataTreeItem* pItem);
@@ -251,7 +277,8 @@ private:
     char* m_pData;
     CTcpDataTreeItem* m_pAttr;
     CTcpDataTreeItem* m_pChild;
-    CTcpDataTreeItem* m_pNext;  // before m_pPrev: a walk then finds all it needs in the first cache line
+    CTcpDataTreeItem*
+        m_pNext;  // before m_pPrev: a walk then finds all it needs in the first cache line
     CTcpDataTreeItem* m_pPrev;
     CTcpDataTreeItem* m_pParent;
     CTcpDataTreeItem* m_pLastAttr;

@@ -50,7 +50,10 @@ public:
     std::map<std::string, std::string>& GetHeader() { return m_mHeader; }
     const std::map<std::string, std::string>& GetHeader() const { return m_mHeader; }
     void SetHead(const std::string& sKey, const std::string& sValue) { m_mHeader[sKey] = sValue; }
-    void SetHead(int nHeadName, const std::string& sValue) { m_mHeader[FGetHeadName(nHeadName)] = sValue; }
+    void SetHead(int nHeadName, const std::string& sValue)
+    {
+        m_mHeader[FGetHeadName(nHeadName)] = sValue;
+    }
     // Empty when the header has no such key.
     std::string GetHead(const std::string& sKey) const;
     std::string GetHead(int nHeadName) const { return GetHead(FGetHeadName(nHeadName)); }

@@ -17,14 +17,16 @@ namespace {
 // desktop program and the command line) do not draw the same numbers.
 class CIdRandom {
 public:
-    static uint32_t Next() {
+    static uint32_t Next()
+    {
         static CIdRandom s_oRandom;
         std::lock_guard<std::mutex> lock(s_oRandom.m_mutex);
         return s_oRandom.m_gen() & 0x7FFFFFFFu;
     }
 
 private:
-    CIdRandom() {
+    CIdRandom()
+    {
         const auto nNow = std::chrono::system_clock::now().time_since_epoch();
         uint32_t nDevice = 0;
         try {
@@ -32,8 +34,9 @@ private:
         } catch (...) {
             // Without a device the time seed alone has to do.
         }
-        std::seed_seq seq{static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(nNow).count()),
-                          static_cast<uint32_t>(nNow.count()), nDevice};
+        std::seed_seq seq{
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(nNow).count()),
+            static_cast<uint32_t>(nNow.count()), nDevice};
         m_gen.seed(seq);
     }
 
@@ -41,7 +44,8 @@ private:
     std::mt19937 m_gen;
 };
 
-bool NeedsPercent(unsigned char c) {
+bool NeedsPercent(unsigned char c)
+{
     // Control bytes, space, DEL and every non-ASCII byte: a raw high byte is not
     // valid in a request line, and half-encoded UTF-8 would reach the server mangled.
     if (c <= 0x20 || c >= 0x7F) {
@@ -54,14 +58,16 @@ bool NeedsPercent(unsigned char c) {
 
 }  // namespace
 
-void GetTimeOfDay(int64_t& nSeconds, int64_t& nMicroseconds) {
+void GetTimeOfDay(int64_t& nSeconds, int64_t& nMicroseconds)
+{
     const auto nSinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     const int64_t nMs = std::chrono::duration_cast<std::chrono::milliseconds>(nSinceEpoch).count();
     nSeconds = nMs / 1000;
     nMicroseconds = (nMs % 1000) * 1000;
 }
 
-std::string UniqueId(const std::string& sPrefix) {
+std::string UniqueId(const std::string& sPrefix)
+{
     int64_t nSec = 0;
     int64_t nUsec = 0;
     GetTimeOfDay(nSec, nUsec);
@@ -69,7 +75,8 @@ std::string UniqueId(const std::string& sPrefix) {
            std::to_string(CIdRandom::Next());
 }
 
-std::string MakeId(size_t nLen) {
+std::string MakeId(size_t nLen)
+{
     if (nLen == 0) {
         nLen = 10;
     }
@@ -80,21 +87,25 @@ std::string MakeId(size_t nLen) {
     return sId;
 }
 
-void TrimLeft(std::string& sText, const char* szChars) {
+void TrimLeft(std::string& sText, const char* szChars)
+{
     sText.erase(0, sText.find_first_not_of(szChars));
 }
 
-void TrimRight(std::string& sText, const char* szChars) {
+void TrimRight(std::string& sText, const char* szChars)
+{
     const size_t nLast = sText.find_last_not_of(szChars);
     sText.erase(nLast == std::string::npos ? 0 : nLast + 1);
 }
 
-void Trim(std::string& sText, const char* szChars) {
+void Trim(std::string& sText, const char* szChars)
+{
     TrimRight(sText, szChars);
     TrimLeft(sText, szChars);
 }
 
-void ReplaceChar(std::string& sText, char cFrom, char cTo) {
+void ReplaceChar(std::string& sText, char cFrom, char cTo)
+{
     for (char& c : sText) {
         if (c == cFrom) {
             c = cTo;
@@ -102,7 +113,8 @@ void ReplaceChar(std::string& sText, char cFrom, char cTo) {
     }
 }
 
-void ReplaceAll(std::string& sText, const std::string& sFrom, const std::string& sTo) {
+void ReplaceAll(std::string& sText, const std::string& sFrom, const std::string& sTo)
+{
     if (sFrom.empty()) {
         return;
     }
@@ -113,7 +125,8 @@ void ReplaceAll(std::string& sText, const std::string& sFrom, const std::string&
     }
 }
 
-void Split(const std::string& sText, char cSeparator, std::vector<std::string>& vList) {
+void Split(const std::string& sText, char cSeparator, std::vector<std::string>& vList)
+{
     size_t nStart = 0;
     while (nStart < sText.size()) {
         size_t nEnd = sText.find(cSeparator, nStart);
@@ -127,8 +140,10 @@ void Split(const std::string& sText, char cSeparator, std::vector<std::string>& 
     }
 }
 
-std::string Base64Encode(const void* pData, size_t nLen) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+std::string Base64Encode(const void* pData, size_t nLen)
+{
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const unsigned char* p = static_cast<const unsigned char*>(pData);
     std::string sOut;
     sOut.reserve((nLen + 2) / 3 * 4);
@@ -151,7 +166,8 @@ std::string Base64Encode(const void* pData, size_t nLen) {
     return sOut;
 }
 
-std::string UrlEncode(const std::string& sValue) {
+std::string UrlEncode(const std::string& sValue)
+{
     std::string sText = sValue;
     ReplaceAll(sText, "&gt;", ">");
     ReplaceAll(sText, "&lt;", "<");
@@ -175,7 +191,8 @@ std::string UrlEncode(const std::string& sValue) {
     return sOut;
 }
 
-bool IsValidEmail(const std::string& sText) {
+bool IsValidEmail(const std::string& sText)
+{
     const size_t nAt = sText.find('@');
     if (nAt == std::string::npos || nAt < 2) {
         return false;
@@ -184,7 +201,8 @@ bool IsValidEmail(const std::string& sText) {
     return nDot != std::string::npos && sText.size() - nDot - 1 >= 2;
 }
 
-bool IsValidUtf8(const std::string& sText) {
+bool IsValidUtf8(const std::string& sText)
+{
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText.data());
     const size_t n = sText.size();
     size_t i = 0;

@@ -36,7 +36,10 @@ void Split(const std::string& sText, char cSeparator, std::vector<std::string>& 
 
 // RFC 4648 Base64 with "=" padding and no line breaks.
 std::string Base64Encode(const void* pData, size_t nLen);
-inline std::string Base64Encode(const std::string& sData) { return Base64Encode(sData.data(), sData.size()); }
+inline std::string Base64Encode(const std::string& sData)
+{
+    return Base64Encode(sData.data(), sData.size());
+}
 
 // A form or query value: "&gt;", "&lt;", "&amp;" turned back into their
 // characters, then every byte with a meaning in a URL percent-encoded.
