@@ -25,7 +25,7 @@
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
 #include "store/vhSafe.h"
-#include "store/vhSafeCheck.h"
+#include "store/vhSafeFieldRules.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
 #include "store/vhSearch.h"

@@ -4,7 +4,7 @@
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
 #include "store/vhRecordTypes.h"
-#include "store/vhSafeCheck.h"
+#include "store/vhSafeFieldRules.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 

@@ -6,7 +6,7 @@
 
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
-#include "store/vhSafeCheck.h"
+#include "store/vhSafeFieldRules.h"
 #include "ui/WizardPage1.h"
 #include "ui/vhTip.h"
 #include "ui/vhWizardMakeSafe.h"

@@ -3,7 +3,7 @@
 #include <wx/richtooltip.h>
 
 #include "store/vhGlobals.h"
-#include "store/vhSafeCheck.h"
+#include "store/vhSafeFieldRules.h"
 
 namespace {
 wxString& LastTip()

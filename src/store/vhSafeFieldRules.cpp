@@ -1,4 +1,4 @@
-#include "store/vhSafeCheck.h"
+#include "store/vhSafeFieldRules.h"
 
 #include "store/vhGlobals.h"
 #include "store/vhSafeKeys.h"
