@@ -16,6 +16,7 @@
 #include "store/vhNotify.h"
 #include "store/vhRowStore.h"
 #include "store/vhSafeInfo.h"
+#include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 
@@ -69,13 +70,15 @@ void BM_StoreRecords(benchmark::State& state)
         state.SkipWithError("cannot open the safe");
     Strata::CTcpDataTreeItem rec;
     for (auto _ : state) {
-        g_oDbh.Do("BEGIN;\n");
-        for (int i = 0; i < kRecords; ++i) {
-            MakeRecord(rec, i);
-            if (!StoreRecord(rec, false))
-                state.SkipWithError("StoreRecord failed");
+        {
+            CvhTransaction oTx;
+            for (int i = 0; i < kRecords; ++i) {
+                MakeRecord(rec, i);
+                if (!StoreRecord(rec, false))
+                    state.SkipWithError("StoreRecord failed");
+            }
+            oTx.Commit();
         }
-        g_oDbh.Do("COMMIT;\n");
         state.PauseTiming();
         g_oDbh.Do("delete from vh_row; delete from vh_row_keys;");
         state.ResumeTiming();
@@ -94,12 +97,14 @@ void FillOnce(SProgram& p)
     s_bDone = true;
     p.Open();
     Strata::CTcpDataTreeItem rec;
-    g_oDbh.Do("BEGIN;\n");
-    for (int i = 0; i < kRecords; ++i) {
-        MakeRecord(rec, i);
-        StoreRecord(rec, false);
+    {
+        CvhTransaction oTx;
+        for (int i = 0; i < kRecords; ++i) {
+            MakeRecord(rec, i);
+            StoreRecord(rec, false);
+        }
+        oTx.Commit();
     }
-    g_oDbh.Do("COMMIT;\n");
     g_f_CloseSafe();
 }
 

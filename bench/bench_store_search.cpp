@@ -24,6 +24,7 @@
 #include "store/vhGlobals.h"
 #include "store/vhRowStore.h"
 #include "store/vhSearch.h"
+#include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 
 namespace {
@@ -89,52 +90,54 @@ struct SProgram : CBenchSafe {
             return s;
         };
         Strata::CTcpDataTreeItem rec;
-        g_oDbh.Do("BEGIN;\n");
-        for (int i = 0; i < kRecords; ++i) {
-            const bool bCyr = i % 2 == 1;
-            const bool bContact = i % 5 < 3;
-            const auto& words = bCyr ? kWordsCyr : kWordsLatin;
-            rec.Clear();
-            rec.SetName("Record");
-            Strata::CTcpDataTreeItem* pRow = rec.AddChild("Row");
-            pRow->SetChildText("guid",
-                               "1700000000." + std::to_string(i / 1000) + "." + std::to_string(i));
-            Strata::CTcpDataTreeItem* pTree = pRow->AddChild("row_data_tree");
-            std::string sHeader;
-            if (bContact) {
-                const std::string sFirst = pick(bCyr ? kFirstCyr : kFirstLatin);
-                const std::string sLast = pick(bCyr ? kLastCyr : kLastLatin);
-                sHeader = sFirst + "  " + sLast;
-                pRow->SetChildText("row_type_name", "Contact");
-                pTree->SetChildText("FirstName", sFirst);
-                pTree->SetChildText("MiddleName", "");
-                pTree->SetChildText("LastName", sLast);
-                pTree->SetChildText("PhoneMobil", "+7 (9" + std::to_string(10 + i % 90) + ") " +
-                                                      std::to_string(100 + i % 900) + "-" +
-                                                      std::to_string(10 + i % 89) + "-" +
-                                                      std::to_string(10 + i % 83));
-                pTree->SetChildText("Email", "person" + std::to_string(i) + "@example.com");
-                pTree->SetChildText("AddressCityHome", pick(kCities));
-                pTree->SetChildText("CompanyName", sentence(words, 2));
-                pTree->SetChildText("birthday", "19" + std::to_string(50 + i % 50) + "-0" +
-                                                    std::to_string(1 + i % 9) + "-1" +
-                                                    std::to_string(i % 10));
-            } else {
-                sHeader = sentence(words, 3);
-                pRow->SetChildText("row_type_name", "Note");
+        {
+            CvhTransaction oTx;
+            for (int i = 0; i < kRecords; ++i) {
+                const bool bCyr = i % 2 == 1;
+                const bool bContact = i % 5 < 3;
+                const auto& words = bCyr ? kWordsCyr : kWordsLatin;
+                rec.Clear();
+                rec.SetName("Record");
+                Strata::CTcpDataTreeItem* pRow = rec.AddChild("Row");
+                pRow->SetChildText(
+                    "guid", "1700000000." + std::to_string(i / 1000) + "." + std::to_string(i));
+                Strata::CTcpDataTreeItem* pTree = pRow->AddChild("row_data_tree");
+                std::string sHeader;
+                if (bContact) {
+                    const std::string sFirst = pick(bCyr ? kFirstCyr : kFirstLatin);
+                    const std::string sLast = pick(bCyr ? kLastCyr : kLastLatin);
+                    sHeader = sFirst + "  " + sLast;
+                    pRow->SetChildText("row_type_name", "Contact");
+                    pTree->SetChildText("FirstName", sFirst);
+                    pTree->SetChildText("MiddleName", "");
+                    pTree->SetChildText("LastName", sLast);
+                    pTree->SetChildText("PhoneMobil", "+7 (9" + std::to_string(10 + i % 90) + ") " +
+                                                          std::to_string(100 + i % 900) + "-" +
+                                                          std::to_string(10 + i % 89) + "-" +
+                                                          std::to_string(10 + i % 83));
+                    pTree->SetChildText("Email", "person" + std::to_string(i) + "@example.com");
+                    pTree->SetChildText("AddressCityHome", pick(kCities));
+                    pTree->SetChildText("CompanyName", sentence(words, 2));
+                    pTree->SetChildText("birthday", "19" + std::to_string(50 + i % 50) + "-0" +
+                                                        std::to_string(1 + i % 9) + "-1" +
+                                                        std::to_string(i % 10));
+                } else {
+                    sHeader = sentence(words, 3);
+                    pRow->SetChildText("row_type_name", "Note");
+                }
+                std::string sNote = sentence(words, 12 + i % 20);
+                if (i % 1000 == 7)
+                    sNote += " Zanzibar";
+                pTree->SetChildText("note", sNote);
+                pRow->SetChildText("row_header", sHeader);
+                pTree->SetChildText("row_header", sHeader);
+                Strata::CTcpDataTreeItem* pCats = pTree->AddChild("categorys");
+                pCats->AddChild(kCategories[i % kCategories.size()]);
+                if (!StoreRecord(rec, false))
+                    std::abort();
             }
-            std::string sNote = sentence(words, 12 + i % 20);
-            if (i % 1000 == 7)
-                sNote += " Zanzibar";
-            pTree->SetChildText("note", sNote);
-            pRow->SetChildText("row_header", sHeader);
-            pTree->SetChildText("row_header", sHeader);
-            Strata::CTcpDataTreeItem* pCats = pTree->AddChild("categorys");
-            pCats->AddChild(kCategories[i % kCategories.size()]);
-            if (!StoreRecord(rec, false))
-                std::abort();
+            oTx.Commit();
         }
-        g_oDbh.Do("COMMIT;\n");
     }
 };
 

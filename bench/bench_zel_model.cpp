@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <wx/init.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -25,6 +25,7 @@
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
 #include "store/vhSearch.h"
+#include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 #include "zel-lib/src/zelDataModel.h"
 
@@ -36,22 +37,25 @@ struct SProgram : CBenchSafe {
     {
         // Notes with a few words each; every tenth carries the word the search looks for.
         Strata::CTcpDataTreeItem rec;
-        g_oDbh.Do("BEGIN;\n");
-        for (int i = 0; i < kRecords; ++i) {
-            MakeNewRecord(rec, "Note", "");
-            const std::string sHeader = (i % 10 == 0 ? "Meeting " : "Note ") + std::to_string(i);
-            SetRowHeader(rec, sHeader);
-            Strata::CTcpDataTreeItem* pRow = rec.FindChild("Row");
-            pRow->FindChild("row_data_tree")
-                ->SetChildText("note", "Some words of note number " + std::to_string(i));
-            char szTime[32];
-            std::snprintf(szTime, sizeof szTime, "2024-%02d-%02d %02d:%02d:%02d", 1 + i / 10000,
-                          1 + (i / 400) % 25, (i / 60) % 24, i % 60, i % 59);
-            pRow->SetChildText("last_update", szTime);
-            if (!StoreRecord(rec, false))
-                std::abort();
+        {
+            CvhTransaction oTx;
+            for (int i = 0; i < kRecords; ++i) {
+                MakeNewRecord(rec, "Note", "");
+                const std::string sHeader =
+                    (i % 10 == 0 ? "Meeting " : "Note ") + std::to_string(i);
+                SetRowHeader(rec, sHeader);
+                Strata::CTcpDataTreeItem* pRow = rec.FindChild("Row");
+                pRow->FindChild("row_data_tree")
+                    ->SetChildText("note", "Some words of note number " + std::to_string(i));
+                char szTime[32];
+                std::snprintf(szTime, sizeof szTime, "2024-%02d-%02d %02d:%02d:%02d", 1 + i / 10000,
+                              1 + (i / 400) % 25, (i / 60) % 24, i % 60, i % 59);
+                pRow->SetChildText("last_update", szTime);
+                if (!StoreRecord(rec, false))
+                    std::abort();
+            }
+            oTx.Commit();
         }
-        g_oDbh.Do("COMMIT;\n");
         g_f_CloseSafe();
         if (!Open())
             std::abort();

@@ -17,6 +17,7 @@
 #include "store/vhNotify.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
 #include "strata/FileMem.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
@@ -166,14 +167,6 @@ void LoadStoredTree(CTcpDataTreeItem* pOut)
         pOut->LoadBytes(reinterpret_cast<const unsigned char*>(pVal->m_pData),
                         static_cast<size_t>(pVal->m_nLength));
     pOut->SetName(kRootName);
-}
-
-void RollbackSavepointQuietly()
-{
-    try {
-        g_oDbh.Do("ROLLBACK TO vh_category_tree;\nRELEASE vh_category_tree;\n");
-    } catch (const std::exception&) {
-    }
 }
 
 struct SDefaultCategory {
@@ -333,15 +326,12 @@ void SaveCategoryTree(const CTcpDataTreeItem& oTree)
 
     const std::string sOld = GetCategoryOutline(oStored);
     const std::string sNew = GetCategoryOutline(*pNew);
-    // A savepoint nests in a caller's transaction and keeps the entry and the tree together.
-    g_oDbh.Do("SAVEPOINT vh_category_tree;\n");
-    try {
+    // Nests in a caller's transaction and keeps the entry and the tree together.
+    {
+        CvhTransaction oTx;
         g_f_WriteCategoryHistory(&oStored, sOld, sNew);
         SetConf(kConfKey, *pNew);
-        g_oDbh.Do("RELEASE vh_category_tree;\n");
-    } catch (...) {
-        RollbackSavepointQuietly();
-        throw;
+        oTx.Commit();
     }
 
     SUserTree& t = UserTree();

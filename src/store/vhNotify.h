@@ -10,3 +10,18 @@ extern vhNotifyFn g_f_ShowMessage;
 
 // Restores the default (stderr) notifier.
 void g_f_ResetShowMessage();
+
+// Points the notifier at another function for as long as it lives, then puts back
+// whatever was there, also when an exception passes:
+//
+//     CvhNotifyGuard oQuiet(&HoldMessage);
+class CvhNotifyGuard {
+public:
+    explicit CvhNotifyGuard(vhNotifyFn fn) : m_pOld(g_f_ShowMessage) { g_f_ShowMessage = fn; }
+    CvhNotifyGuard(const CvhNotifyGuard&) = delete;
+    CvhNotifyGuard& operator=(const CvhNotifyGuard&) = delete;
+    ~CvhNotifyGuard() { g_f_ShowMessage = m_pOld; }
+
+private:
+    vhNotifyFn m_pOld;
+};

@@ -15,6 +15,7 @@
 #include "store/vhHistory.h"
 #include "store/vhNotify.h"
 #include "store/vhRowKeys.h"
+#include "store/vhTransaction.h"
 #include "strata/FileMem.h"
 #include "strata/Sha1.h"
 #include "strata/TcpDataTreeItem.h"
@@ -46,35 +47,19 @@ int64_t ToInt64(const std::string& s)
     return std::strtoll(s.c_str(), nullptr, 10);
 }
 
-// Rolls back a transaction this code began; a failure to do so must not hide the error
-// that got us here.
-void RollbackQuietly(DBIpp::CDbh& oDbh)
-{
-    try {
-        oDbh.Do("ROLLBACK;\n");
-    } catch (const std::exception&) {
-    }
-}
-
 // Runs one change of a row, in a transaction of its own unless the caller holds one.
 // Errors are shown and give false; a transaction begun here is rolled back.
 bool DoRowChange(const std::string& sSql, bool bOwnTransaction)
 {
     g_f_ClearSqlBuf();
-    bool bBegun = false;
     try {
-        if (bOwnTransaction) {
-            g_oDbh.Do("BEGIN;\n");
-            bBegun = true;
-        }
+        std::unique_ptr<CvhTransaction> pTx;
+        if (bOwnTransaction)
+            pTx = std::make_unique<CvhTransaction>();
         g_oDbh.Do(sSql);
-        if (bBegun) {
-            g_oDbh.Do("COMMIT;\n");
-            bBegun = false;
-        }
+        if (pTx)
+            pTx->Commit();
     } catch (const std::exception& e) {
-        if (bBegun)
-            RollbackQuietly(g_oDbh);
         g_f_ClearSqlBuf();
         g_f_ShowMessage(e.what());
         return false;
@@ -231,29 +216,18 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
     pRow->SetChildText("is_deleted", "0");
     const std::string sGuid = pRow->GetChildText("guid");
 
-    bool bBegun = false;
     try {
-        if (bOwnTransaction) {
-            g_oDbh.Do("BEGIN;\n");
-            bBegun = true;
-        }
+        // Nested in the caller's transaction when there is one: a savepoint keeps the row
+        // and its search row together either way.
+        CvhTransaction oTx;
         CTcpDataTreeItem oResult;
         oResult.SetName("Result");
         FzelSaveRow(&oResult, oRecord, !bOwnTransaction, nullptr);
         g_oDbh.Do(SearchRowSql(sGuid, sSearch, sCategories));
-        if (bBegun) {
-            g_oDbh.Do("COMMIT;\n");
-            bBegun = false;
-        }
+        oTx.Commit();
     } catch (const DBIpp::CEx& e) {
-        if (bBegun)
-            RollbackQuietly(g_oDbh);
         g_f_ShowMessage(e.what());
         return false;
-    } catch (...) {
-        if (bBegun)
-            RollbackQuietly(g_oDbh);
-        throw;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "dbipp/Dbh.h"
 #include "store/vhExStd.h"
 #include "store/vhSafeKeys.h"
+#include "store/vhTransaction.h"
 
 void g_f_MakeTemplateSafe(const std::string& sSchemaSql, const std::string& sPath,
                           const std::string& sKey)
@@ -23,7 +24,9 @@ void g_f_MakeTemplateSafe(const std::string& sSchemaSql, const std::string& sPat
         oDbh.Connect(&oDriver, "localhost", oTemp.u8string(), "", "", 0);
         try {
             oDbh.Do(g_f_KeyStatement("KEY", sKey));
-            oDbh.Do("BEGIN;\n" + sSchemaSql + "\nCOMMIT;\n");
+            CvhTransaction oTx(&oDbh);
+            oDbh.Do(sSchemaSql);
+            oTx.Commit();
         } catch (...) {
             oDbh.Disconnect();
             fs::remove(oTemp, ec);

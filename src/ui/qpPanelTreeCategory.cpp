@@ -17,6 +17,7 @@
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 #include "ui/qpTreeCategoryData.h"
 #include "ui/vhDlgHistoryCategoryTree.h"
@@ -472,7 +473,7 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
     CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach");
     int nStored = 0;
     try {
-        g_oDbh.Do("BEGIN;\n");
+        CvhTransaction oTx;
         for (CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
              p = p->FindNext("Row")) {
             if (!p->FindChild("row_data_tree") || p->GetChildText("guid").empty())
@@ -496,12 +497,8 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
         }
         if (bForeign && pAttach)
             vhStoreDroppedAttachments(*pAttach);
-        g_oDbh.Do("COMMIT;\n");
+        oTx.Commit();
     } catch (const std::exception& e) {
-        try {
-            g_oDbh.Do("ROLLBACK;\n");
-        } catch (...) {
-        }
         if (*e.what())
             ShowError(e);
         return false;

@@ -35,14 +35,19 @@ int vhMessageBox(const wxString& sText, const wxString& sCaption, long nStyle, w
     return n;
 }
 
+void vhShowError(const std::exception& e, wxWindow* pParent)
+{
+    vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, pParent);
+}
+
 wxString vhFileSelector(const wxString& sMessage, const wxString& sDefaultDir,
                         const wxString& sDefaultFile, const wxString& sWildcard, long nFlags,
                         wxWindow* pParent)
 {
     SState& s = State();
     if (!s.bOn)
-        return wxFileSelector(sMessage, sDefaultDir, sDefaultFile, wxEmptyString, sWildcard,
-                              nFlags, pParent);
+        return wxFileSelector(sMessage, sDefaultDir, sDefaultFile, wxEmptyString, sWildcard, nFlags,
+                              pParent);
     s.calls.push_back({"file", sMessage, sDefaultDir + "|" + sDefaultFile});
     if (s.texts.empty())
         return wxEmptyString;

@@ -6,12 +6,17 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
 // As wxMessageBox; the caption of the program's messages is "Message".
 int vhMessageBox(const wxString& sText, const wxString& sCaption = "Message",
                  long nStyle = wxOK | wxCENTRE, wxWindow* pParent = nullptr);
+// The one way a window reports a caught failure to the user: the exception's text in the
+// program's message box. Every exception type of the program (vhExStd, the foundation's,
+// the database driver's) carries a text meant for the user.
+void vhShowError(const std::exception& e, wxWindow* pParent = nullptr);
 // As wxFileSelector; an empty result means cancelled.
 wxString vhFileSelector(const wxString& sMessage, const wxString& sDefaultDir,
                         const wxString& sDefaultFile, const wxString& sWildcard, long nFlags,

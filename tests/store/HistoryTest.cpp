@@ -14,6 +14,7 @@
 #include "store/vhHistory.h"
 #include "store/vhHistoryHtml.h"
 #include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 
 namespace {
@@ -168,9 +169,11 @@ TEST_F(HistoryTest, SavesOnBehalfOfAnotherCopyAreMarkedAsSuch)
 
     // As a synchronisation writes: the caller's transaction, the record's own time.
     pTree->SetChildText("LastName", "Smyth");
-    g_oDbh.Do("BEGIN;\n");
-    ASSERT_TRUE(StoreRecord(rec, false));
-    g_oDbh.Do("COMMIT;\n");
+    {
+        CvhTransaction oTx;
+        ASSERT_TRUE(StoreRecord(rec, false));
+        oTx.Commit();
+    }
     ASSERT_EQ(Count(), 1);
     EXPECT_EQ(One("select * from vh_history;", "history_sync"), "1");
 
@@ -183,9 +186,11 @@ TEST_F(HistoryTest, SavesOnBehalfOfAnotherCopyAreMarkedAsSuch)
     pRow->FindChild("row_data_tree")->Remove();
     pRow->SetChildText("sha1", "changed");
     pRow->SetAttr("table", "vh_row");
-    g_oDbh.Do("BEGIN;\n");
-    FzelSaveRow(nullptr, copy, true, nullptr);
-    g_oDbh.Do("COMMIT;\n");
+    {
+        CvhTransaction oTx;
+        FzelSaveRow(nullptr, copy, true, nullptr);
+        oTx.Commit();
+    }
     ASSERT_EQ(Count(), 2);
     auto p = NewestEntry();
     EXPECT_EQ(p->FindChild("Row")->GetChildText("history_sync"), "1");
@@ -224,9 +229,11 @@ TEST_F(HistoryTest, NoChangeIsStoredWithoutItsEntry)
 
     // Inside a caller's transaction the failure reaches the caller, whose rollback
     // takes the record with it.
-    g_oDbh.Do("BEGIN;\n");
-    EXPECT_FALSE(StoreRecord(rec, false));
-    g_oDbh.Do("ROLLBACK;\n");
+    {
+        CvhTransaction oTx;
+        EXPECT_FALSE(StoreRecord(rec, false));
+        oTx.Rollback();
+    }
     EXPECT_EQ(StoredField("1700000000.3.1", "LastName"), "Smith");
 
     tree.FindChild("1700000000.9.1")->SetText("Office");
@@ -427,9 +434,11 @@ protected:
         Store(tom);
         m_sTom1 = NewestGuid();
         pTom->SetChildText("note", "a & c");
-        g_oDbh.Do("BEGIN;\n");
-        ASSERT_TRUE(StoreRecord(tom, false));
-        g_oDbh.Do("COMMIT;\n");
+        {
+            CvhTransaction oTx;
+            ASSERT_TRUE(StoreRecord(tom, false));
+            oTx.Commit();
+        }
         m_sTom2 = NewestGuid();
         pAnn->SetChildText("LastName", "Smyth");
         Store(ann);

@@ -11,6 +11,7 @@
 #include "dbipp/Sth.h"
 #include "store/vhExStd.h"
 #include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
 #include "strata/Sha1.h"
 
 namespace {
@@ -132,10 +133,12 @@ TEST_F(RowStoreTest, SearchRowIsWrittenInTheRecordsTransactionAndRolledBackWithI
 {
     Strata::CTcpDataTreeItem rec;
     Record(rec, "1700000000.1.3", "Rolled back");
-    g_oDbh.Do("BEGIN;\n");
-    ASSERT_TRUE(StoreRecord(rec, false));
-    EXPECT_EQ(Count("select count(*) as n from vh_row_keys;"), 1);
-    g_oDbh.Do("ROLLBACK;\n");
+    {
+        CvhTransaction oTx;
+        ASSERT_TRUE(StoreRecord(rec, false));
+        EXPECT_EQ(Count("select count(*) as n from vh_row_keys;"), 1);
+        oTx.Rollback();
+    }
     EXPECT_EQ(Count("select count(*) as n from vh_row;"), 0);
     EXPECT_EQ(Count("select count(*) as n from vh_row_keys;"), 0);
 
@@ -162,9 +165,11 @@ TEST_F(RowStoreTest, DeletingTwiceRaisesTheMarkAndStoringAgainRestores)
     ASSERT_TRUE(MarkRowDeleted(key, false));
     EXPECT_EQ(One("select * from vh_row;", "is_deleted"), "1");
     EXPECT_GT(One("select * from vh_row;", "last_update"), "2020");
-    g_oDbh.Do("BEGIN;\n");
-    ASSERT_TRUE(MarkRowDeleted(key, true));
-    g_oDbh.Do("COMMIT;\n");
+    {
+        CvhTransaction oTx;
+        ASSERT_TRUE(MarkRowDeleted(key, true));
+        oTx.Commit();
+    }
     EXPECT_EQ(One("select * from vh_row;", "is_deleted"), "2");
 
     rec.FindChild("Row")->SetChildText("id", One("select id from vh_row;", "id"));

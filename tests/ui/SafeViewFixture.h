@@ -15,6 +15,7 @@
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
 #include "store/vhSafe.h"
+#include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 #include "tests/store/SafeTemplate.h"
 #include "ui/VarnholtFrame.h"
@@ -56,22 +57,24 @@ protected:
     {
         const std::string id =
             CreateSafe(sName, "Ann", "ann@example.com", "", sPassword, "the hint");
-        g_oDbh.Do("BEGIN;\n");
-        int n = 0;
-        for (const SRecord& r : records) {
-            Strata::CTcpDataTreeItem rec;
-            MakeNewRecord(rec, r.sType, "");
-            SetRowHeader(rec, r.sHeader);
-            Strata::CTcpDataTreeItem* pRow = rec.FindChild("Row");
-            pRow->FindChild("row_data_tree")->SetChildText("note", r.sNote);
-            char szTime[32];
-            std::snprintf(szTime, sizeof szTime, "2024-03-%02d %02d:%02d:00", 1 + n / 1440,
-                          (n / 60) % 24, n % 60);
-            pRow->SetChildText("last_update", szTime);
-            ++n;
-            EXPECT_TRUE(StoreRecord(rec, false));
+        {
+            CvhTransaction oTx;
+            int n = 0;
+            for (const SRecord& r : records) {
+                Strata::CTcpDataTreeItem rec;
+                MakeNewRecord(rec, r.sType, "");
+                SetRowHeader(rec, r.sHeader);
+                Strata::CTcpDataTreeItem* pRow = rec.FindChild("Row");
+                pRow->FindChild("row_data_tree")->SetChildText("note", r.sNote);
+                char szTime[32];
+                std::snprintf(szTime, sizeof szTime, "2024-03-%02d %02d:%02d:00", 1 + n / 1440,
+                              (n / 60) % 24, n % 60);
+                pRow->SetChildText("last_update", szTime);
+                ++n;
+                EXPECT_TRUE(StoreRecord(rec, false));
+            }
+            oTx.Commit();
         }
-        g_oDbh.Do("COMMIT;\n");
         g_f_CloseSafe();
         return id;
     }

@@ -88,17 +88,12 @@ bool CzelDataModel::Load(bool bReport)
         bOk = LoadListPage(m_oSearch, m_nPageStart, kPageSize, &m_oPage, &nCount,
                            "CzelDataModel::LoadDataFromDb");
     } else {
-        const vhNotifyFn pOld = g_f_ShowMessage;
         HeldMessage().clear();
-        g_f_ShowMessage = &HoldMessage;
-        try {
+        {
+            CvhNotifyGuard oHold(&HoldMessage);
             bOk = LoadListPage(m_oSearch, m_nPageStart, kPageSize, &m_oPage, &nCount,
                                "CzelDataModel::LoadDataFromDb");
-        } catch (...) {
-            g_f_ShowMessage = pOld;
-            throw;
         }
-        g_f_ShowMessage = pOld;
         sHeld = HeldMessage();
     }
     m_nRowCount = bOk && nCount > 0 ? static_cast<unsigned>(nCount) : 0;

@@ -1,0 +1,131 @@
+#include "store/vhRecords.h"
+
+#include <cstdlib>
+#include <set>
+
+#include "dbipp/Quote.h"
+#include "store/vhDb.h"
+#include "store/vhExStd.h"
+#include "store/vhNotify.h"
+#include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
+#include "strata/TcpDataTreeItem.h"
+
+using Strata::CTcpDataTreeItem;
+
+namespace {
+// Keeps the last message of the row query, so that a failed read raises it instead of
+// showing it: the caller decides how to tell the user.
+std::string& HeldError()
+{
+    static std::string s;
+    return s;
+}
+
+void HoldError(const std::string& sText)
+{
+    HeldError() = sText;
+}
+}  // namespace
+
+bool g_f_LoadRecord(const std::string& sGuid, CTcpDataTreeItem& oRecord)
+{
+    oRecord.Clear();
+    oRecord.SetName("Record");
+    if (sGuid.empty())
+        return false;
+    CTcpDataTreeItem oRows;
+    oRows.SetName("Rows");
+    g_f_ClearSqlBuf();
+    g_oSqlBuf << "select * from vh_row where guid=" << DBIpp::Quote(sGuid) << ";\n";
+    HeldError().clear();
+    bool bRead = false;
+    {
+        CvhNotifyGuard oHold(&HoldError);
+        bRead = FzelGetRowQ(nullptr, &oRows);
+    }
+    if (!bRead)
+        throw vhExStd(HeldError());
+    const CTcpDataTreeItem* pFound = oRows.FindChild("Row");
+    if (!pFound)
+        return false;
+    CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
+    pRow->CopyFrom(pFound);
+    pRow->SetName("Row");
+    pRow->SetAttr("table", "vh_row");
+    pRow->SetAttr("table_base", "vh_row");
+    if (!pRow->UnpackChild("row_data", "row_data_tree")) {
+        oRecord.Clear();
+        oRecord.SetName("Record");
+        throw vhExStd("The fields of record '" + sGuid + "' cannot be read.");
+    }
+    if (CTcpDataTreeItem* pPacked = pRow->FindChild("row_data"))
+        pPacked->Remove();
+    return true;
+}
+
+namespace {
+std::vector<std::string> Distinct(const std::vector<std::string>& guids)
+{
+    std::vector<std::string> out;
+    std::set<std::string> seen;
+    for (const std::string& s : guids)
+        if (!s.empty() && seen.insert(s).second)
+            out.push_back(s);
+    return out;
+}
+
+int64_t DeletionMark(const CTcpDataTreeItem& oRecord)
+{
+    return std::strtoll(oRecord.FindChild("Row")->GetChildText("is_deleted").c_str(), nullptr, 10);
+}
+
+// The record of a guid, read inside the caller's transaction; unknown ones raise.
+void LoadKnown(const std::string& sGuid, CTcpDataTreeItem& oRecord)
+{
+    if (!g_f_LoadRecord(sGuid, oRecord))
+        throw vhExStd("unknown record '" + sGuid + "'");
+}
+}  // namespace
+
+std::vector<int64_t> g_f_TrashRecords(const std::vector<std::string>& guids)
+{
+    const std::vector<std::string> todo = Distinct(guids);
+    std::vector<int64_t> marks;
+    CvhTransaction oTx;
+    const std::string sNow = g_f_TimeStampUtc();
+    for (const std::string& sGuid : todo) {
+        CTcpDataTreeItem oRecord;
+        LoadKnown(sGuid, oRecord);
+        const int64_t nMark = DeletionMark(oRecord);
+        if (nMark >= 2)
+            throw vhExStd("unknown record '" + sGuid + "' (it was deleted from the trash)");
+        g_oDbh.Do("update vh_row set is_deleted=is_deleted+1, last_update=" + g_f_SqlLiteral(sNow) +
+                  " where guid=" + g_f_SqlLiteral(sGuid) + ";\n");
+        marks.push_back(nMark + 1);
+    }
+    oTx.Commit();
+    return marks;
+}
+
+void g_f_RestoreFromTrash(const std::vector<std::string>& guids)
+{
+    const std::vector<std::string> todo = Distinct(guids);
+    CvhTransaction oTx;
+    for (const std::string& sGuid : todo) {
+        CTcpDataTreeItem oRecord;
+        LoadKnown(sGuid, oRecord);
+        if (DeletionMark(oRecord) == 0)
+            throw vhExStd("record '" + sGuid + "' is not deleted");
+        // StoreRecord shows a database error itself; here it must undo the whole batch.
+        HeldError().clear();
+        bool bStored = false;
+        {
+            CvhNotifyGuard oHold(&HoldError);
+            bStored = StoreRecord(oRecord, true);
+        }
+        if (!bStored)
+            throw vhExStd(HeldError());
+    }
+    oTx.Commit();
+}
