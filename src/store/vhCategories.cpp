@@ -392,6 +392,31 @@ bool DeleteCategory(CTcpDataTreeItem* pCategory)
     return true;
 }
 
+bool MoveCategory(const std::string& sKey, const std::string& sTargetKey, bool bInto)
+{
+    CTcpDataTreeItem* pRoot = g_f_GetCategoryTree();
+    if (sKey.empty() || sKey == g_szCategoryRootKey || sTargetKey.empty())
+        return false;
+    CTcpDataTreeItem* pMoved = FindIn(pRoot->GetFirstChild(), sKey);
+    CTcpDataTreeItem* pTarget =
+        sTargetKey == g_szCategoryRootKey ? pRoot : FindIn(pRoot->GetFirstChild(), sTargetKey);
+    if (!pMoved || !pTarget || (!bInto && pTarget == pRoot))
+        return false;
+    CTcpDataTreeItem oBefore;
+    oBefore.CopyFrom(pRoot);
+    // The tree refuses a move onto the category itself or into its own subtree.
+    if (!(bInto ? pTarget->MoveToChilds(pMoved) : pMoved->MoveBefore(pTarget)))
+        return false;
+    try {
+        SaveCategoryTree(*pRoot);
+    } catch (...) {
+        pRoot->Clear();
+        pRoot->CopyFrom(&oBefore);
+        throw;
+    }
+    return true;
+}
+
 void WriteCategoryTreeFile(const std::string& sPath)
 {
     Strata::CFileMem oMem;

@@ -62,6 +62,13 @@ Strata::CTcpDataTreeItem* CreateCategory(Strata::CTcpDataTreeItem* pParent,
 bool RenameCategory(Strata::CTcpDataTreeItem* pCategory, const std::string& sTitle);
 // Records filed under the category or below keep those keys; they just name nothing now.
 bool DeleteCategory(Strata::CTcpDataTreeItem* pCategory);
+// Moves the user category sKey with everything below it: bInto makes it the last child of
+// the category sTargetKey ("0": the top level), else it goes right before that category.
+// False, and nothing changes, when either key names no user category, for the root (which
+// cannot be moved, nor have anything put before it), for a move into the category's own
+// subtree or onto itself, and for a move that would leave it where it is (into the
+// parent it already has, or before the sibling it already precedes).
+bool MoveCategory(const std::string& sKey, const std::string& sTargetKey, bool bInto);
 
 // Writes the user's tree to a category-tree file (an item file), replacing it in one step.
 void WriteCategoryTreeFile(const std::string& sPath);

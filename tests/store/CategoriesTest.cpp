@@ -239,6 +239,57 @@ TEST_F(CategoriesTest, CreateRenameAndDeleteAreStoredAtOnceWithOneHistoryEntryEa
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 
+TEST_F(CategoriesTest, MoveGoesIntoOrBeforeAndRefusesTheRootOwnSubtreeAndNoOps)
+{
+    // From the sample tree: Work > Projects; Home; R&D > Leaf.
+    struct Case {
+        const char* szKey;
+        const char* szTarget;
+        bool bInto;
+        const char* szOutline;  // null: refused, nothing changes
+    };
+    const Case cases[] = {
+        {"k3", "k1", true, "Work\n    Projects\n    Home\nR&D <\"x\">\n    Leaf\n"},
+        {"k1", "k5", true, "Home\nR&D <\"x\">\n    Leaf\n        Work\n            Projects\n"},
+        {"k2", "k1", false, "Projects\nWork\nHome\nR&D <\"x\">\n    Leaf\n"},
+        {"k5", "k3", false, "Work\n    Projects\nLeaf\nHome\nR&D <\"x\">\n"},
+        {"k2", "0", true, "Work\nHome\nR&D <\"x\">\n    Leaf\nProjects\n"},
+        {"k1", "0", true, nullptr},    // already a child there
+        {"k1", "k3", false, nullptr},  // already right before it
+        {"k1", "k2", true, nullptr},   // into its own subtree
+        {"k1", "k2", false, nullptr},
+        {"k1", "k1", true, nullptr},
+        {"k1", "k1", false, nullptr},
+        {"0", "k1", true, nullptr},
+        {"k3", "0", false, nullptr},
+        {"nope", "k1", true, nullptr},
+        {"k1", "nope", true, nullptr},
+        {"k1", "", true, nullptr},
+        {"", "k1", true, nullptr},
+        {"0-deleted", "k1", true, nullptr},
+        {"k3", "0-deleted", true, nullptr},
+        {"k3", "0-sync-contacts", false, nullptr},
+    };
+    const std::string sSample = "Work\n    Projects\nHome\nR&D <\"x\">\n    Leaf\n";
+    for (const Case& c : cases) {
+        StoreSampleTree();
+        const int nEntries = CategoryEntries();
+        const bool bMoved = MoveCategory(c.szKey, c.szTarget, c.bInto);
+        const std::string sWant = c.szOutline ? c.szOutline : sSample;
+        const std::string sCase =
+            std::string(c.szKey) + (c.bInto ? " into " : " before ") + c.szTarget;
+        EXPECT_EQ(bMoved, c.szOutline != nullptr) << sCase;
+        EXPECT_EQ(StoredOutline(), sWant) << sCase;
+        EXPECT_EQ(GetCategoryOutline(*g_f_GetCategoryTree()), sWant) << sCase;
+        EXPECT_EQ(CategoryEntries(), nEntries + (bMoved ? 1 : 0)) << sCase;
+    }
+    // The subtree moves with its keys: the paths follow.
+    StoreSampleTree();
+    ASSERT_TRUE(MoveCategory("k4", "k2", true));
+    EXPECT_EQ(GetCategoryPath("k5", false), "/ Work / Projects / R&D <\"x\"> / Leaf ");
+    EXPECT_EQ(GetSubCategoryKeys("k1"), "k1 OR k2 OR k4 OR k5");
+}
+
 TEST_F(CategoriesTest, TreeFileRestoresTheTreeAndEmptyOrForeignFilesChangeNothing)
 {
     StoreSampleTree();
