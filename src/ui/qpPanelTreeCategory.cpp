@@ -7,21 +7,18 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+#include <wx/wrapsizer.h>
 
 #include <unicode/uchar.h>
 
-#include <stdexcept>
-
 #include "store/vhBackup.h"
 #include "store/vhCategories.h"
-#include "store/vhDb.h"
+#include "store/vhExStd.h"
 #include "store/vhGlobals.h"
-#include "store/vhRowStore.h"
-#include "store/vhTransaction.h"
+#include "store/vhRowContainer.h"
 #include "strata/TcpDataTreeItem.h"
 #include "ui/qpTreeCategoryData.h"
 #include "ui/vhDlgHistoryCategoryTree.h"
-#include "ui/vhDroppedRows.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "ui/vhModal.h"
@@ -74,7 +71,7 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
       m_nMode(nMode),
       m_pRecord(pRecord)
 {
-    m_sDbguid = CvhTreeDataObject::CurrentDbguid();
+    m_sDbguid = g_f_OpenSafeDbguid();
 
     m_pSearch = new wxSearchCtrl(this, ID_vhSEARCH_CATEGORY, wxEmptyString, wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "SearchCategory");
@@ -88,13 +85,15 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
     m_pDel = new wxButton(this, ID_vhCATEGORY_DEL, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                           wxBU_EXACTFIT);
 
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+    // Labels of some languages are too long for one row of the narrow pane: the buttons
+    // then go on in a second row instead of leaving it.
+    auto* pButtons = new wxWrapSizer(wxHORIZONTAL);
     for (wxButton* p : {m_pAdd, m_pEdit, m_pDel})
-        pButtons->Add(p, 1, wxRIGHT, 2);
+        pButtons->Add(p, 1, wxRIGHT | wxTOP, 2);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pSearch, 0, wxEXPAND | wxBOTTOM, 2);
     pSizer->Add(m_pTree, 1, wxEXPAND);
-    pSizer->Add(pButtons, 0, wxEXPAND | wxTOP, 2);
+    pSizer->Add(pButtons, 0, wxEXPAND);
     SetSizer(pSizer);
 
     m_pSearch->Bind(wxEVT_TEXT, &CqpPanelTreeCategory::OnSearchText, this);
@@ -197,7 +196,7 @@ void CqpPanelTreeCategory::Reload()
     try {
         pUser = g_f_GetCategoryTree();
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
     }
     const wxTreeItemId root = m_pTree->AddCategoryItem(
         wxTreeItemId(), g_f_Text("lbl-all-categorys"), pUser, g_szCategoryRootKey);
@@ -363,11 +362,6 @@ void CqpPanelTreeCategory::RememberState()
 
 // --- commands ----------------------------------------------------------------------------
 
-void CqpPanelTreeCategory::ShowError(const std::exception& e)
-{
-    vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, this);
-}
-
 void CqpPanelTreeCategory::NewCategory()
 {
     wxString sTitle =
@@ -383,7 +377,7 @@ void CqpPanelTreeCategory::NewCategory()
         if (CTcpDataTreeItem* pNew = ::CreateCategory(pParent, Utf8(sTitle)))
             m_sKeyToSelect = pNew->GetName();
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
     }
     RequestReload();
 }
@@ -403,7 +397,7 @@ void CqpPanelTreeCategory::RenameCategory()
         if (!::RenameCategory(pCategory, Utf8(sTitle)))
             return;
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
         return;
     }
     RequestReload();
@@ -424,7 +418,7 @@ void CqpPanelTreeCategory::DeleteCategory()
     try {
         ::DeleteCategory(UserCategory(sKey));
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
     }
     RequestReload();
     wxQueueEvent(this, new wxCommandEvent(vhEVT_CATEGORY_TREE_CHANGED, GetId()));
@@ -450,7 +444,7 @@ bool CqpPanelTreeCategory::MoveCategory(const std::string& sKey, const std::stri
     } catch (const std::exception& e) {
         pRoot->Clear();
         pRoot->CopyFrom(&oBefore);
-        ShowError(e);
+        vhShowError(e, this);
         RequestReload();
         return false;
     }
@@ -467,40 +461,12 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
     // The root stands for all records and nothing is ever filed in the trash.
     if (sKey.empty() || sKey == g_szCategoryRootKey || sKey == g_szCategoryTrashKey)
         return false;
-    const std::string sTitle = Utf8(m_pTree->GetItemText(target));
-    const bool bForeign = oContainer.GetAttr("dbguid") != CvhTreeDataObject::CurrentDbguid();
-    CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
-    CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach");
     int nStored = 0;
     try {
-        CvhTransaction oTx;
-        for (CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
-             p = p->FindNext("Row")) {
-            if (!p->FindChild("row_data_tree") || p->GetChildText("guid").empty())
-                continue;  // not a record
-            CTcpDataTreeItem oRecord;
-            CTcpDataTreeItem* pRow = vhCopyDroppedRow(oRecord, *p);
-            CTcpDataTreeItem* pCats = RecordCategories(&oRecord);
-            if (bRemove) {
-                if (CTcpDataTreeItem* pFiled = pCats->FindChild(sKey))
-                    pFiled->Remove();
-            } else {
-                pCats->SetChildText(sKey, sTitle);
-            }
-            if (bForeign)
-                pRow->SetChildText(
-                    "id", CvhTreeDataObject::LocalRowId("vh_row", pRow->GetChildText("guid")));
-            // A failed store has told the user already; nothing of the drop stays.
-            if (!StoreRecord(oRecord, false))
-                throw std::runtime_error(std::string());
-            ++nStored;
-        }
-        if (bForeign && pAttach)
-            vhStoreDroppedAttachments(*pAttach);
-        oTx.Commit();
+        nStored =
+            g_f_FileRowContainer(oContainer, sKey, Utf8(m_pTree->GetItemText(target)), bRemove);
     } catch (const std::exception& e) {
-        if (*e.what())
-            ShowError(e);
+        vhShowError(e, this);
         return false;
     }
     wxCommandEvent evt(vhEVT_ROWS_CHANGED, GetId());
@@ -523,7 +489,8 @@ void CqpPanelTreeCategory::BackupTree()
         WriteCategoryTreeFile(Utf8(sPath));
         g_f_RemoveDuplicates(sPath, false);
     } catch (const std::exception&) {
-        vhMessageBox(g_f_Text("msg-Not-restore-tree_category"), "Message", wxOK | wxCENTRE, this);
+        // The user is told what failed, not the reason the file layer gives.
+        vhShowError(vhExStd(g_f_TextUtf8("msg-Not-restore-tree_category")), this);
     }
 }
 
@@ -538,7 +505,8 @@ void CqpPanelTreeCategory::RestoreTree()
         if (!RestoreCategoryTreeFile(Utf8(sPath)))
             return;  // an empty file has been refused with its own message
     } catch (const std::exception&) {
-        vhMessageBox(g_f_Text("msg-Not-restore-tree_category"), "Message", wxOK | wxCENTRE, this);
+        // The user is told what failed, not the reason the file layer gives.
+        vhShowError(vhExStd(g_f_TextUtf8("msg-Not-restore-tree_category")), this);
         return;
     }
     RequestReload();

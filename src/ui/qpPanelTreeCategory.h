@@ -86,7 +86,6 @@ private:
     void StoreExpansion();
     void UpdateButtons();
     void ReportSelection();
-    void ShowError(const std::exception& e);
 
     void OnReloadEvent(wxCommandEvent& event);
     void OnSearchText(wxCommandEvent& event);

@@ -11,11 +11,11 @@
 
 #include "PagesFixture.h"
 #include "store/vhHistory.h"
+#include "store/vhRowContainer.h"
 #include "tests/store/SafeTemplate.h"
 #include "ui/vhDlgHistoryCategoryTree.h"
 #include "ui/vhIds.h"
 #include "ui/vhPanelBtn.h"
-#include "ui/vhTreeDataObject.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -174,7 +174,7 @@ TEST_F(CategoryTreeTest, DroppedRecordsAreFiledAndWithCtrlUnfiled)
 {
     OpenWithRecords();
     CTcpDataTreeItem container;
-    CvhTreeDataObject::MakeRecordContainer({"n1", "n3"}, container);
+    g_f_MakeRowContainer({"n1", "n3"}, container);
     const wxTreeItemId urls = Tree()->FindItemByKey("Urls");
 
     EXPECT_TRUE(TreePanel()->DropRecords(urls, container, false));
@@ -184,7 +184,7 @@ TEST_F(CategoryTreeTest, DroppedRecordsAreFiledAndWithCtrlUnfiled)
     ClickCategory("Urls");
     EXPECT_EQ(ListHeaders().size(), 2u);
 
-    CvhTreeDataObject::MakeRecordContainer({"n1"}, container);
+    g_f_MakeRowContainer({"n1"}, container);
     EXPECT_TRUE(TreePanel()->DropRecords(Tree()->FindItemByKey("Urls"), container, true));
     EXPECT_FALSE(FiledUnder("n1", "Urls"));
     EXPECT_EQ(ListHeaders(), (std::vector<std::string>{"Shopping"}));  // the list reloaded
@@ -198,7 +198,7 @@ TEST_F(CategoryTreeTest, RecordsFromAnotherSafeAreMatchedByGuidAndBringAttachmen
 {
     OpenWithRecords();
     CTcpDataTreeItem container;
-    CvhTreeDataObject::MakeRecordContainer({"n1"}, container);
+    g_f_MakeRowContainer({"n1"}, container);
     container.SetAttr("dbguid", "another.safe");
     CTcpDataTreeItem* pRow = container.FindChild("vh_row")->FindChild("Row");
     pRow->SetChildText("id", "999");  // that safe's row number means nothing here
@@ -221,7 +221,12 @@ TEST_F(CategoryTreeTest, RecordsFromAnotherSafeAreMatchedByGuidAndBringAttachmen
     g_oSqlBuf << "select count(*) as n from vh_row;";
     FzelGetRowQ(nullptr, &rows);
     EXPECT_EQ(rows.FindChild("Row")->GetChildText("n"), "4");
-    EXPECT_EQ(CvhTreeDataObject::LocalRowId("vh_attach", "att.1").empty(), false);
+    rows.Clear();
+    rows.SetName("Rows");
+    g_f_ClearSqlBuf();
+    g_oSqlBuf << "select count(*) as n from vh_attach where guid='att.1';";
+    FzelGetRowQ(nullptr, &rows);
+    EXPECT_EQ(rows.FindChild("Row")->GetChildText("n"), "1");
 }
 
 TEST_F(CategoryTreeTest, TheTrashListsTheDeletedRecords)

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "PagesFixture.h"
+#include "store/vhRowContainer.h"
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhIds.h"
@@ -214,7 +215,7 @@ TEST_F(RecordPagesTest, RecordsDroppedOnTheTabBookOpenInTabsOfTheirOwn)
     StartFrame();
     Open(id);
     Strata::CTcpDataTreeItem container;
-    CvhTreeDataObject::MakeRecordContainer({"n2", "n1", "gone"}, container);
+    g_f_MakeRowContainer({"n2", "n1", "gone"}, container);
     EXPECT_EQ(container.FindChild("vh_row")->CountChilds("Row"), 2);
 
     // Through the clipboard format and back, as a drop delivers it.
