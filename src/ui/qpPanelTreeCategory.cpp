@@ -7,7 +7,6 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
-#include <wx/wrapsizer.h>
 
 #include <unicode/uchar.h>
 
@@ -85,15 +84,13 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
     m_pDel = new wxButton(this, ID_vhCATEGORY_DEL, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                           wxBU_EXACTFIT);
 
-    // Labels of some languages are too long for one row of the narrow pane: the buttons
-    // then go on in a second row instead of leaving it.
-    auto* pButtons = new wxWrapSizer(wxHORIZONTAL);
+    m_pButtons = new wxBoxSizer(wxHORIZONTAL);
     for (wxButton* p : {m_pAdd, m_pEdit, m_pDel})
-        pButtons->Add(p, 1, wxRIGHT | wxTOP, 2);
+        m_pButtons->Add(p, 1, wxEXPAND | wxRIGHT | wxTOP, 2);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pSearch, 0, wxEXPAND | wxBOTTOM, 2);
     pSizer->Add(m_pTree, 1, wxEXPAND);
-    pSizer->Add(pButtons, 0, wxEXPAND);
+    pSizer->Add(m_pButtons, 0, wxEXPAND);
     SetSizer(pSizer);
 
     m_pSearch->Bind(wxEVT_TEXT, &CqpPanelTreeCategory::OnSearchText, this);
@@ -110,6 +107,10 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
         Bind(wxEVT_MENU, &CqpPanelTreeCategory::OnCommand, this, nId);
     Bind(vhEVT_CATEGORY_RELOAD, &CqpPanelTreeCategory::OnReloadEvent, this);
     Bind(vhEVT_LANGUAGE_CHANGED, &CqpPanelTreeCategory::OnLanguageChanged, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        ArrangeButtons();
+        event.Skip();
+    });
 
     if (m_nMode == kModeList) {
         m_pTree->Bind(wxEVT_TREE_BEGIN_DRAG, &CqpPanelTreeCategory::OnBeginDrag, this);
@@ -616,7 +617,22 @@ void CqpPanelTreeCategory::Relabel()
     if (!pTrash || pTrash->GetText() != g_f_TextUtf8("lbl-Deleted"))
         MakeStaticCategories();
     Reload();
+    ArrangeButtons();
     Layout();
+}
+
+void CqpPanelTreeCategory::ArrangeButtons()
+{
+    // Side by side when the labels fit the pane's width, else one above the other: the
+    // labels of some languages are too long for one row of the narrow pane.
+    int nWidth = 0;
+    for (wxButton* p : {m_pAdd, m_pEdit, m_pDel})
+        nWidth += p->GetBestSize().x + 2;
+    const int nOrient = nWidth <= GetClientSize().x ? wxHORIZONTAL : wxVERTICAL;
+    if (m_pButtons->GetOrientation() != nOrient) {
+        m_pButtons->SetOrientation(nOrient);
+        Layout();
+    }
 }
 
 void CqpPanelTreeCategory::OnLanguageChanged(wxCommandEvent& event)

@@ -10,6 +10,7 @@
 // Selection changes reach the parents as the tree's wxEVT_TREE_SEL_CHANGED (id 6170).
 #include <wx/button.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/srchctrl.h>
 
 #include <string>
@@ -78,6 +79,7 @@ public:
     wxButton* m_pDel = nullptr;
 
 private:
+    wxBoxSizer* m_pButtons = nullptr;
     wxString ConfPath() const;
     bool IsUserCategory(const std::string& sKey) const;
     void Fill(const wxTreeItemId& parent, Strata::CTcpDataTreeItem* pFirst, const wxString& sSearch,
@@ -85,6 +87,7 @@ private:
     bool Shows(const Strata::CTcpDataTreeItem* pCategory, const wxString& sSearch) const;
     void StoreExpansion();
     void UpdateButtons();
+    void ArrangeButtons();
     void ReportSelection();
 
     void OnReloadEvent(wxCommandEvent& event);

@@ -375,4 +375,25 @@ TEST_F(CategoryTreeTest, AnotherLanguageRelabelsTheTreeAndThePages)
     EXPECT_EQ(Label("0-deleted"), "Trash");
 }
 
+TEST_F(CategoryTreeTest, TheButtonsFitTheNarrowPaneInEveryLanguage)
+{
+    OpenWithRecords();
+    View()->m_pSplitter->SetSashPosition(220);
+    for (const char* szLanguage : {"English", "Russian"}) {
+        m_pFrame->SwitchLanguage(szLanguage);
+        Flush();
+        wxYield();
+        const wxRect pane(TreePanel()->GetClientSize());
+        ASSERT_LE(pane.width, 220) << szLanguage;
+        for (wxButton* p : {TreePanel()->m_pAdd, TreePanel()->m_pEdit, TreePanel()->m_pDel}) {
+            const wxRect r = p->GetRect();
+            EXPECT_TRUE(pane.Contains(r)) << szLanguage << " " << p->GetLabel();
+            EXPECT_GE(r.width, p->GetBestSize().x) << szLanguage << " " << p->GetLabel();
+            EXPECT_FALSE(r.Intersects(Tree()->GetRect())) << szLanguage << " " << p->GetLabel();
+        }
+        EXPECT_FALSE(TreePanel()->m_pAdd->GetRect().Intersects(TreePanel()->m_pEdit->GetRect()));
+        EXPECT_FALSE(TreePanel()->m_pEdit->GetRect().Intersects(TreePanel()->m_pDel->GetRect()));
+    }
+}
+
 }  // namespace

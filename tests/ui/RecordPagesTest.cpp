@@ -173,10 +173,14 @@ TEST_F(RecordPagesTest, TheHistoryPageRestoresAnOldStateAndIsCleared)
     EXPECT_EQ(Tab(0)->GetHeader(), "First");
     EXPECT_EQ(Tab(0)->GetHistoryCount(), 2);  // the restore is a change too
 
+    // Clearing refreshes the list too: a record stored meanwhile appears.
+    Store("n2", "Note", "Third", {});
     vhModalTest::PushAnswer(wxYES);
     EXPECT_TRUE(Tab(0)->GetHistoryPage()->ClearHistory());
     EXPECT_EQ(Tab(0)->GetHistoryCount(), 0);
     EXPECT_EQ(Tab(0)->GetBook()->GetPageText(2), "History - 0");
+    EXPECT_EQ(ListHeaders().size(), 2u);
+    EXPECT_EQ(Tab(0)->GetHeader(), "First");  // the record shown stays
 }
 
 TEST_F(RecordPagesTest, TheHistoryDialogRestoresAndTheListShowsTheOldHeader)
