@@ -428,23 +428,10 @@ void CqpPanelTreeCategory::DeleteCategory()
 bool CqpPanelTreeCategory::MoveCategory(const std::string& sKey, const std::string& sTargetKey,
                                         bool bInto)
 {
-    if (!IsUserCategory(sKey))
-        return false;
-    CTcpDataTreeItem* pRoot = g_f_GetCategoryTree();
-    CTcpDataTreeItem* pMoved = UserCategory(sKey);
-    CTcpDataTreeItem* pTarget = UserCategory(sTargetKey);
-    if (!pTarget || (!bInto && pTarget == pRoot))
-        return false;
-    CTcpDataTreeItem oBefore;
-    oBefore.CopyFrom(pRoot);
-    // The tree refuses a move onto the category itself or into its own subtree.
-    if (!(bInto ? pTarget->MoveToChilds(pMoved) : pMoved->MoveBefore(pTarget)))
-        return false;
     try {
-        SaveCategoryTree(*pRoot);
+        if (!::MoveCategory(sKey, sTargetKey, bInto))
+            return false;
     } catch (const std::exception& e) {
-        pRoot->Clear();
-        pRoot->CopyFrom(&oBefore);
         vhShowError(e, this);
         RequestReload();
         return false;

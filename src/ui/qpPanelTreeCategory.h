@@ -54,8 +54,10 @@ public:
     void RenameCategory();
     void DeleteCategory();
     // Moves the category of sKey before the category of sTargetKey, or with bInto to the
-    // end of its children. Refused (false, nothing stored) for the root, the built-in
-    // categories, and a target inside the moved category.
+    // end of its children, as the store's MoveCategory does; the tree is filled again.
+    // Refused (false, nothing stored) for the root, the built-in categories, a target
+    // inside the moved category, and a move that leaves it where it is. A failure to
+    // store is shown to the user (false).
     bool MoveCategory(const std::string& sKey, const std::string& sTargetKey, bool bInto);
     // Files the records of a row container under the item's category, or with bRemove
     // takes them out of it, in one transaction. Records of another safe are matched by
