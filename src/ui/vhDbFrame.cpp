@@ -9,6 +9,7 @@
 
 #include "store/vhGlobals.h"
 #include "store/vhRecordTypes.h"
+#include "store/vhRowContainer.h"
 #include "ui/qpPanelTreeCategory.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -41,8 +42,7 @@ CvhDbFrame::CvhDbFrame(wxWindow* pParent)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "DbFrame"),
       m_oTimer(this)
 {
-    if (g_pGlobals && g_pGlobals->m_pCurSafeInfo)
-        m_sDbguid = g_pGlobals->m_pCurSafeInfo->GetChildText("dbguid");
+    m_sDbguid = g_f_OpenSafeDbguid();
     m_oCurrent.SetName("Record");
 
     m_pSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,

@@ -24,7 +24,7 @@ class CqpPanelTreeCategory;
 
 class CvhDbFrame : public wxPanel {
 public:
-    // For the safe that is open in g_pGlobals and g_oDbh.
+    // For the safe that is open (g_pGlobals names it).
     explicit CvhDbFrame(wxWindow* pParent);
     ~CvhDbFrame() override;
 
