@@ -117,6 +117,11 @@ void g_f_ResetShowBirthdayNotice()
     g_f_ShowBirthdayNotice = &NoticeOnStderr;
 }
 
+bool g_f_BirthdayRemindOn()
+{
+    return g_pGlobals && g_pGlobals->GetOptionBool("BirthdayRemind", false);
+}
+
 std::string CollectBirthdayReminders(bool bForce, const CDate& oToday)
 {
     static const std::regex kDatePattern("[0-9]{4}-[0-9]{2}-[0-9]{2}");
