@@ -1,9 +1,7 @@
 #include "ui/vhDlgAbout.h"
 
-#include <wx/button.h>
 #include <wx/fs_mem.h>
 #include <wx/html/htmlwin.h>
-#include <wx/sizer.h>
 
 #include <string>
 
@@ -62,18 +60,15 @@ wxString CvhDlgAbout::BuildHtml()
 }
 
 CvhDlgAbout::CvhDlgAbout(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("lbl-about"), wxDefaultPosition, wxSize(520, 320),
-               wxDEFAULT_DIALOG_STYLE, "CvhDlgAbout")
+    : CvhDialog(pParent, g_f_Text("lbl-about"), "CvhDlgAbout", wxDEFAULT_DIALOG_STYLE)
 {
     PutLogoIntoMemory();
-    auto* pSizer = new wxBoxSizer(wxVERTICAL);
     m_pHtml =
         new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(500, 240), wxHW_SCROLLBAR_AUTO);
     m_pHtml->SetPage(BuildHtml());
-    pSizer->Add(m_pHtml, 1, wxEXPAND | wxALL, 6);
-    pSizer->Add(new wxButton(this, wxID_OK), 0, wxALIGN_RIGHT | wxALL, 8);
-    SetSizer(pSizer);
-    Layout();
+    GetContentSizer()->Add(m_pHtml, 1, wxEXPAND | wxALL, 6);
+    AddButton(wxID_OK);
+    FinishLayout(wxSize(520, 320));
 }
 
 CvhDlgAbout::~CvhDlgAbout() = default;

@@ -173,7 +173,7 @@ TEST_F(FrameTest, EscapeWithoutSafeClosesTheWindowAndEmptiesTempFiles)
 
 TEST_F(FrameTest, AboutPageShowsVersionAndLogoFromMemoryWithoutComplaint)
 {
-    Init();
+    Start();
     const wxString html = CvhDlgAbout::BuildHtml();
     EXPECT_NE(html.find("1.2.48"), wxString::npos);
     EXPECT_NE(html.find("memory:logo.png"), wxString::npos);
@@ -185,8 +185,17 @@ TEST_F(FrameTest, AboutPageShowsVersionAndLogoFromMemoryWithoutComplaint)
     }
     CLogRecorder log;
     for (int i = 0; i < 2; ++i) {
-        CvhDlgAbout dlg(nullptr);
-        EXPECT_EQ(dlg.GetTitle(), g_f_Text("lbl-about"));
+        bool bShown = false;
+        vhModalTest::PushDialog([&](wxDialog* p) {
+            bShown = true;
+            EXPECT_EQ(p->GetName(), "CvhDlgAbout");
+            EXPECT_EQ(p->GetTitle(), g_f_Text("lbl-about"));
+            EXPECT_EQ(p->FindWindow(wxID_OK)->GetLabel(), g_f_Text("btn-ok"));
+            p->EndModal(wxID_OK);
+        });
+        wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+        m_pFrame->GetEventHandler()->ProcessEvent(about);
+        EXPECT_TRUE(bShown);
     }
     EXPECT_TRUE(log.m_lines.empty()) << log.m_lines.front();
     wxFileSystem fs;
