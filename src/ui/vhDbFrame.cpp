@@ -23,6 +23,7 @@
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
+#include "ui/vhListPageSource.h"
 #include "ui/vhModal.h"
 #include "ui/vhPanelBtn.h"
 #include "ui/vhPanelContent.h"
@@ -229,7 +230,7 @@ void CvhDbFrame::Search()
     m_bTrash = oSearch.bTrash;
     // The root stands for no category: new records are filed under none.
     m_sCategoryKey = oSearch.sCategoryKey == "0" ? std::string() : oSearch.sCategoryKey;
-    m_pModel->SetSearch(oSearch);
+    m_pModel->SetPageSource(std::make_unique<CvhListPageSource>(oSearch));
     m_pModel->LoadDataFromDb();
     if (m_pModel->GetCount() > 0) {
         SelectRow(0);

@@ -4,8 +4,8 @@
 // does; the base lays out the button row, keeps the dialog's geometry under its window
 // name, and shows it through the modal seam (vhShowModal), so tests can answer it.
 //
-//     CvhDlgExample::CvhDlgExample(wxWindow* pParent)
-//         : CvhDialog(pParent, g_f_Text("lbl-example"), "DlgExample")
+//     CvhDlgNote::CvhDlgNote(wxWindow* pParent)
+//         : CvhDialog(pParent, g_f_Text("lbl-Note"), "DlgNote")
 //     {
 //         GetContentSizer()->Add(m_pName = new wxTextCtrl(this, wxID_ANY), 0, wxEXPAND);
 //         AddButton(wxID_OK, "lbl-Save");
