@@ -265,7 +265,7 @@ void CvhDbFrame::OnSafeTimer(wxTimerEvent& WXUNUSED(event))
 {
     m_oTimer.Stop();
     // The background status check starts here once it exists.
-    if (g_pGlobals->GetOptionBool("BirthdayRemind", true))
+    if (g_f_BirthdayRemindOn())
         ShowBirthdayReminders(false);
 }
 

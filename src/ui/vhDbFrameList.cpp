@@ -2,12 +2,14 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "store/vhRecords.h"
 #include "store/vhSearch.h"
 #include "ui/qpPanelTreeCategory.h"
 #include "ui/vhDbFrame.h"
 #include "ui/vhIds.h"
+#include "ui/vhListPageSource.h"
 #include "ui/vhModal.h"
 #include "ui/vhPanelBtn.h"
 #include "ui/vhPanelContent.h"
@@ -52,7 +54,7 @@ void CvhDbFrame::Search()
     m_bTrash = oSearch.bTrash;
     // The root stands for no category: new records are filed under none.
     m_sCategoryKey = oSearch.sCategoryKey == "0" ? std::string() : oSearch.sCategoryKey;
-    m_pModel->SetSearch(oSearch);
+    m_pModel->SetPageSource(std::make_unique<CvhListPageSource>(oSearch));
     m_pModel->LoadDataFromDb();
     if (m_pModel->GetCount() > 0) {
         SelectRow(0);
