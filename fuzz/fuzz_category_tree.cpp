@@ -96,7 +96,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static wxInitializer s_oWx;
     g_f_ShowMessage = [](const std::string&) {};
-    OpenSafeInNewFolder();
+    try {
+        OpenSafeInNewFolder();
+    } catch (...) {
+        RemoveFolder();
+        throw;
+    }
     return 0;
 }
 
