@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 
+#include "SyncProbe.h"
 #include "UiFixture.h"
 #include "dbipp/Ex.h"
 #include "store/vhGlobals.h"
@@ -20,22 +21,7 @@
 #include "ui/vhPanelSyncSelCat.h"
 
 namespace {
-
-// A sync dialog whose run is whatever the test says.
-class CDlgSyncProbe : public CvhDlgSyncBase {
-public:
-    CDlgSyncProbe(wxWindow* pParent, const wxString& sKind)
-        : CvhDlgSyncBase(pParent, "Sync Probe", "DlgSyncProbe", sKind)
-    {
-        GetSyncButton()->SetLabel("Sync " + sKind);
-        Log("------------------------- Probe Sync -------------------------", false);
-        FinishLayout();
-    }
-    std::function<bool()> m_fnRun = [] { return true; };
-
-private:
-    bool RunSync() override { return m_fnRun(); }
-};
+using vhtest::CDlgSyncProbe;
 
 class SyncDialogTest : public vhtest::UiTest {
 protected:
