@@ -37,7 +37,7 @@ void FindLanguageFiles()
 
 int Fail(const CvhCliError& e, const std::string& sCommand)
 {
-    g_f_CliNote(e.what());
+    g_f_CliNote(*e.what() ? e.what() : "failed (no reason given)");
     if (e.IsUsage())
         std::cerr << CvhCliArgs::Usage(sCommand);
     return e.ExitCode();
@@ -86,7 +86,8 @@ int main(int argc, char** argv)
     } catch (const CvhCliError& e) {
         nExit = Fail(e, oArgs.Command());
     } catch (const std::exception& e) {
-        g_f_CliNote(e.what());
+        // Every failure has its line, also one that came without a text.
+        g_f_CliNote(*e.what() ? e.what() : "failed (no reason given)");
         nExit = CvhCliError::kFailed;
     } catch (...) {
         g_f_CliNote("unknown error");
