@@ -32,7 +32,8 @@ struct SvhSafeCheck {
 //
 // The whole check reads one state of the safe: it runs in one transaction, so another
 // writer waits (up to the busy time-out) instead of changing rows between two checks, and
-// that transaction is rolled back, so the check never changes anything. Damage is reported
-// in the result, never raised; raises DBIpp::CEx when the safe cannot be read at all (not
-// open, a wrong key, locked beyond the busy time-out).
+// that transaction is rolled back, so the check never changes anything (the full-text
+// index's check is a write command, so it needs the write lock anyway). Damage is reported
+// in the result, never raised; raises DBIpp::CEx when the check cannot run at all (no safe
+// open, a wrong key, locked beyond the busy time-out, a file that cannot be written).
 SvhSafeCheck CheckSafe(DBIpp::CDbh* pDbh = nullptr);
