@@ -14,6 +14,7 @@
 #include "store/vhSafeKeys.h"
 #include "store/vhTransaction.h"
 #include "strata/Exceptions.h"
+#include "strata/FileMem.h"
 
 namespace {
 
@@ -325,6 +326,109 @@ TEST_F(CategoriesTest, TreeFileRestoresTheTreeAndEmptyOrForeignFilesChangeNothin
     EXPECT_EQ(GetCategoryPath("k3", false), "/ Home ");
     EXPECT_EQ(GetCategoryPath("k5", false), "/ R&D <\"x\"> / Leaf ");
     EXPECT_STREQ(g_f_GetCategoryTree()->GetName(), "Categories");
+}
+
+// A tree as the binary form can carry it and the tree's own calls cannot make it: every
+// item named "~~" comes back without a name. Work > (nameless "Ghost" > Inner); a nameless
+// top item; Home; "\0x" (empty as a text) > Deep.
+std::unique_ptr<CTcpDataTreeItem> TreeWithNamelessItems()
+{
+    CTcpDataTreeItem tree;
+    tree.SetName("Categories");
+    tree.AddChild("k1", "Work")->AddChild("~~", "Ghost")->AddChild("k6", "Inner");
+    tree.AddChild("~~", "Nameless top");
+    tree.AddChild("k3", "Home");
+    CTcpDataTreeItem* pHidden = tree.AddChild("k7", "Hidden");
+    pHidden->SetName(std::string("\0x", 2));
+    pHidden->AddChild("k8", "Deep");
+    Strata::CFileMem mem;
+    tree.Save(mem, 0);
+    std::string bytes(reinterpret_cast<const char*>(mem.GetData()), mem.GetSize());
+    const std::string marker = std::string("\x02\0\0\0", 4) + "~~";
+    for (size_t n; (n = bytes.find(marker)) != std::string::npos;)
+        bytes.replace(n, marker.size(), std::string(4, '\0'));
+    auto p = std::make_unique<CTcpDataTreeItem>();
+    p->LoadBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return p;
+}
+
+TEST_F(CategoriesTest, ItemsWithoutANameAreLeftOutWhereTreesComeIn)
+{
+    const std::unique_ptr<CTcpDataTreeItem> pNameless = TreeWithNamelessItems();
+    ASSERT_EQ(pNameless->GetFirstChild()->GetFirstChild()->GetName(), nullptr);
+    const std::string sFile = (m_dir / "nameless.vhtree").string();
+    {
+        Strata::CFileMem mem;
+        pNameless->SaveFile(mem, 0);
+        vhtest::WriteFile(sFile,
+                          std::string(reinterpret_cast<const char*>(mem.GetData()), mem.GetSize()));
+    }
+    struct Case {
+        const char* szWay;
+        std::function<void()> fnEnter;
+    };
+    const Case cases[] = {
+        {"a category-tree file", [&] { ASSERT_TRUE(RestoreCategoryTreeFile(sFile)); }},
+        {"the stored tree, as another copy wrote it",
+         [&] {
+             SetConf("categories", *pNameless);
+             g_f_DropCategoryTree();
+         }},
+        {"a tree handed to the save", [&] { SaveCategoryTree(*pNameless); }},
+    };
+    for (const Case& c : cases) {
+        StoreSampleTree();
+        c.fnEnter();
+        EXPECT_EQ(GetCategoryOutline(*g_f_GetCategoryTree()), "Work\nHome\n") << c.szWay;
+        EXPECT_EQ(GetCategoryPath("k3", true), "/ <a href=\"category-guid:k3\">Home</a> ")
+            << c.szWay;
+        EXPECT_EQ(GetCategoryPath("k6", false), "") << c.szWay;
+        EXPECT_EQ(GetSubCategoryKeys("k1"), "k1") << c.szWay;
+        EXPECT_EQ(FindCategory(""), nullptr) << c.szWay;
+        EXPECT_EQ(FindCategory("k8"), nullptr) << c.szWay;
+        // The next edit stores a tree without them.
+        ASSERT_NE(CreateCategory(FindCategory("k1"), "Next"), nullptr) << c.szWay;
+        EXPECT_EQ(StoredOutline(), "Work\n    Next\nHome\n") << c.szWay;
+    }
+}
+
+TEST_F(CategoriesTest, WalksPassOverItemsWithoutANameAndRecordsStoreWithoutThem)
+{
+    const std::unique_ptr<CTcpDataTreeItem> pNameless = TreeWithNamelessItems();
+    EXPECT_EQ(GetCategoryOutline(*pNameless), "Work\nHome\n");
+    EXPECT_EQ(FindCategoryIn(pNameless.get(), "k3")->GetText(), "Home");
+    EXPECT_EQ(FindCategoryIn(pNameless.get(), "k6"), nullptr);
+    EXPECT_EQ(FindCategoryIn(pNameless.get(), ""), nullptr);
+    EXPECT_EQ(CategoryKey(*pNameless->GetFirstChild()->GetFirstChild()), "");
+    CTcpDataTreeItem copy;
+    copy.CopyFrom(pNameless.get());
+    EXPECT_TRUE(DropNamelessItems(copy));
+    EXPECT_FALSE(DropNamelessItems(copy));
+    EXPECT_EQ(copy.GetDigest(), [] {
+        CTcpDataTreeItem clean;
+        clean.SetName("Categories");
+        clean.AddChild("k1", "Work");
+        clean.AddChild("k3", "Home");
+        return clean.GetDigest();
+    }());
+
+    // A record filed under a nameless category, among real ones.
+    StoreSampleTree();
+    CTcpDataTreeItem rec;
+    MakeRecord(rec, "1700000000.4.1", "Note", "Filed", {}, {"k3"}, false);
+    CTcpDataTreeItem* pCats =
+        rec.FindChild("Row")->FindChild("row_data_tree")->FindChild("categorys");
+    pCats->CopyFrom(pNameless.get());
+    pCats->SetName("categorys");
+    EXPECT_EQ(MakeRowCategoryKeys(rec), " k1 k3");
+    EXPECT_NE(MakeRowSearchKeys(rec).find(" Work  Home"), std::string::npos)
+        << MakeRowSearchKeys(rec);
+    ASSERT_TRUE(StoreRecord(rec, true));
+    EXPECT_TRUE(m_oMessages.Messages().empty());
+    EXPECT_EQ(One("select * from vh_row_keys;", "vh_categorys"), " k1 k3");
+    const auto pStored = StoredFields("1700000000.4.1");
+    EXPECT_EQ(GetCategoryOutline(*pStored->FindChild("categorys")), "Work\nHome\n");
+    EXPECT_FALSE(DropNamelessItems(*pStored->FindChild("categorys")));
 }
 
 // A second connection to the open safe, as another program working on it holds one.
