@@ -23,8 +23,10 @@ CvhPanelSyncSelCat::CvhPanelSyncSelCat(wxWindow* pParent, const wxString& sName,
 {
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pFromTo = new wxStaticBoxSizer(wxVERTICAL, this, g_f_Text("lbl-sync-from-to"));
-    m_pReceive = Box(pFromTo, "lbl-" + sName + " to Safe", "SyncReceive", true);
-    m_pSend = Box(pFromTo, "lbl-Safe to " + sName, "SyncSend", nVariant == kWeb);
+    // The keys are built from the name (listed in lang/keys-runtime.txt).
+    const wxString sPrefix = "lbl-";
+    m_pReceive = Box(pFromTo, sPrefix + sName + " to Safe", "SyncReceive", true);
+    m_pSend = Box(pFromTo, sPrefix + "Safe to " + sName, "SyncSend", nVariant == kWeb);
     pTop->Add(pFromTo, 0, wxEXPAND | wxALL, 4);
     if (nVariant != kWeb) {
         auto* pCats = new wxStaticBoxSizer(wxVERTICAL, this, g_f_Text("lbl-sync-categories"));
