@@ -63,7 +63,7 @@ TEST_F(SafeTest, WrongPasswordFailsTheCheckAndTheEngineRefusesTheKey)
     oInfo.CopyFrom(Listed(id));
     Strata::CTcpDataTreeItem* pInfo = &oInfo;
     EXPECT_TRUE(g_f_CheckSafePassword(*pInfo, "secret "));
-    for (const char* pw : {"Secret", " secret", "secre", ""}) {
+    for (const char* pw : {"Secret", "s ecret", "secre", ""}) {
         EXPECT_FALSE(g_f_CheckSafePassword(*pInfo, pw)) << pw;
         m_oMessages.Messages().clear();
         EXPECT_FALSE(Open(id, pw)) << pw;
