@@ -6,8 +6,10 @@
 #include <wx/wfstream.h>
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
+#include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/Dbh.h"
 #include "store/vhAtomicFile.h"
 #include "store/vhCategories.h"
@@ -18,6 +20,7 @@
 #include "store/vhRowStore.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
+#include "store/vhTransaction.h"
 #include "strata/Sha1.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
@@ -54,6 +57,34 @@ void KeyAndCheck(const std::string& sKeyText)
 {
     g_f_ApplyKey(g_oDbh, "KEY", sKeyText);
     g_oDbh.Do("PRAGMA synchronous = NORMAL;\n");
+}
+
+// Whether the database file reads under the key text, on a connection of its own.
+bool OpensWithKey(const wxString& sPath, const std::string& sKeyText)
+{
+    DBIpp::CDBDpp_sqlite3 oDriver;
+    DBIpp::CDbh oDbh;
+    try {
+        oDbh.Connect(&oDriver, "localhost", Utf8(sPath), "", "", 0);
+        g_f_ApplyKey(oDbh, "KEY", sKeyText);
+        oDbh.Do("select count(*) from sqlite_master;");
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// Connects g_oDbh to the file afresh under the key text; false when it does not read.
+bool Reopen(const wxString& sPath, const std::string& sKeyText)
+{
+    try {
+        ConnectTo(sPath);
+        KeyAndCheck(sKeyText);
+        g_oDbh.Do(kCacheStatement);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 // Whether the info file on disk now carries other check values than the item it was
@@ -278,17 +309,46 @@ void ChangePassword(const std::string& sPassword, const std::string& sHint)
         Wipe(sKeyText);
         throw;
     }
-    // 2. Re-key the database; the engine does it in one transaction.
+    // 2. Re-key the database; the engine does it in one transaction. But it takes no turn
+    //    behind another writer and reports no failure: a re-key that met a lock changes
+    //    nothing, yet leaves the handle writing under the new key and reading under the
+    //    old, and the next write ruins the file. So the write lock is taken first (waiting
+    //    like every writer), and the file must read under the new key before it counts.
+    const wxString sDbPath = g_pGlobals->m_sCurSafeDbPath;
+    bool bChanged = false;
+    bool bKeyTried = false;
+    std::exception_ptr pError;
     try {
-        g_f_ApplyKey(g_oDbh, "REKEY", sKeyText);
-    } catch (...) {
-        Wipe(sKeyText);
-        try {
-            g_f_SaveSafeInfoItem(*pInfo);
-        } catch (const std::exception&) {
-            // The pending value is harmless: the old password still passes and opens.
+        {
+            CvhTransaction oTx;
+            if (!oTx.IsOutermost())
+                throw vhExStd("The password cannot be changed inside a transaction");
+            bKeyTried = true;
+            g_f_ApplyKey(g_oDbh, "REKEY", sKeyText);
+            oTx.Commit();
         }
-        throw;
+        bChanged = OpensWithKey(sDbPath, sKeyText);
+        if (!bChanged)
+            throw vhExStd("The safe's password could not be changed; it is still the old one.");
+    } catch (...) {
+        pError = std::current_exception();
+    }
+    if (!bChanged) {
+        // Never write again through a handle that may carry two keys: open the file
+        // afresh under the key it has.
+        const bool bOld = !bKeyTried || Reopen(sDbPath, g_pGlobals->sPassK);
+        bChanged = !bOld && Reopen(sDbPath, sKeyText);
+        if (!bChanged) {
+            Wipe(sKeyText);
+            if (bOld) {
+                try {
+                    g_f_SaveSafeInfoItem(*pInfo);
+                } catch (const std::exception&) {
+                    // The pending value is harmless: the old password still passes and opens.
+                }
+            }
+            std::rethrow_exception(pError);
+        }
     }
     g_pGlobals->sPassK = sKeyText;
     Wipe(sKeyText);

@@ -33,9 +33,12 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner,
 // Re-keys the open safe under a new password and records the new check value and hint
 // in its info item and file. The new password is written to the info file as pending
 // before the database is re-keyed, so a crash in between leaves a safe that opens with
-// one of the two passwords. Errors pass on; a failed re-key changes nothing. A password
-// with a NUL character is refused (vhExStd) before anything is written, here and in
-// CreateSafe, and no error text carries the password.
+// one of the two passwords. The re-key waits for another program's write to finish, as
+// every write does, and counts only once the file reads under the new key. Errors pass
+// on (a lock held beyond the busy time-out, a re-key the file did not take); a failed
+// change leaves the safe open under its old password, and its info file as it was. A
+// password with a NUL character is refused (vhExStd) before anything is written, here
+// and in CreateSafe, and no error text carries the password.
 void ChangePassword(const std::string& sPassword, const std::string& sHint);
 
 // What a command meets when another program changed the open safe's password: the open
