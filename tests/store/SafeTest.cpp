@@ -243,7 +243,8 @@ TEST_F(SafeTest, TheTextTypedAtCreationOpensTheSafeAndAChangedPasswordKeepsItsBl
 
 TEST_F(SafeTest, NoErrorShowsAPasswordAndAPasswordWithANulIsRefusedUpFront)
 {
-    const std::string sNul("pw\0hidden-part", 14);
+    // The engine would read the statement up to the NUL and quote that much back.
+    const std::string sNul("visible-start\0rest", 18);
     auto expectQuiet = [](const std::function<void()>& f, const char* szSecret) {
         try {
             f();
@@ -252,14 +253,14 @@ TEST_F(SafeTest, NoErrorShowsAPasswordAndAPasswordWithANulIsRefusedUpFront)
             EXPECT_EQ(std::string(e.what()).find(szSecret), std::string::npos) << e.what();
         }
     };
-    expectQuiet([&] { CreateSafe("n", "o", "e@example.com", "", sNul, "h"); }, "hidden");
+    expectQuiet([&] { CreateSafe("n", "o", "e@example.com", "", sNul, "h"); }, "visible-start");
     for (const auto& e : fs::directory_iterator(m_dir / "base"))
         EXPECT_EQ(e.path().filename(), "empty1.base");
     EXPECT_TRUE(fs::is_empty(m_dir / "safes"));
 
     const std::string id = NewSafe("pw");
     ASSERT_TRUE(Open(id, "pw"));
-    expectQuiet([&] { ChangePassword(sNul, "h"); }, "hidden");
+    expectQuiet([&] { ChangePassword(sNul, "h"); }, "visible-start");
     g_f_CloseSafe();
     EXPECT_TRUE(Open(id, "pw"));
 }
