@@ -27,6 +27,7 @@
 #include "store/vhSearch.h"
 #include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
+#include "ui/vhListPageSource.h"
 #include "zel-lib/src/zelDataModel.h"
 
 namespace {
@@ -110,11 +111,11 @@ void ModelLoad(benchmark::State& state, const std::string& sText, bool bLastRow)
     Program();
     wxObjectDataPtr<CzelDataModel> pModel(new CzelDataModel);
     const SvhListSearch s = ListSearch(sText);
-    pModel->SetSearch(s);
+    pModel->SetPageSource(std::make_unique<CvhListPageSource>(s));
     pModel->LoadDataFromDb();
     const unsigned nLast = pModel->GetCount() - 1;
     for (auto _ : state) {
-        pModel->SetSearch(s);
+        pModel->SetPageSource(std::make_unique<CvhListPageSource>(s));
         if (bLastRow)
             benchmark::DoNotOptimize(pModel->LoadRow(nLast));
         else
@@ -129,7 +130,7 @@ void BareLoad(benchmark::State& state, const std::string& sText, bool bLastRow)
     Program();
     const SvhListSearch s = ListSearch(sText);
     wxObjectDataPtr<CzelDataModel> pModel(new CzelDataModel);
-    pModel->SetSearch(s);
+    pModel->SetPageSource(std::make_unique<CvhListPageSource>(s));
     pModel->LoadDataFromDb();
     const int nStart = bLastRow ? static_cast<int>(pModel->GetCount()) - 1 : 0;
     for (auto _ : state)

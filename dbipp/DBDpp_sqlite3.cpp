@@ -201,7 +201,7 @@ CSth* CDBDpp_sqlite3::Prepare(const std::string& sSql)
     sqlite3_stmt* pStmt = nullptr;
     if (sqlite3_prepare_v2(pDb, sSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK)
         throw CEx(sqlite3_errmsg(pDb));
-    return new CDBDpp_sqlite3_Sth(pDb, pStmt);
+    return new CDBDpp_sqlite3_Sth(pDb, pStmt, m_nBusyRetries, m_nBusyPauseMs);
 }
 
 // ---------------------------------------------------------------- table info

@@ -2,16 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "dbipp/DBDpp_sqlite3_Result.h"
 #include "dbipp/Ex.h"
 
 namespace DBIpp {
 
-CDBDpp_sqlite3_Sth::CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt)
+CDBDpp_sqlite3_Sth::CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt, int nBusyRetries,
+                                       int nBusyPauseMs)
     : m_nColumns(pStmt ? sqlite3_column_count(pStmt) : 0),
       m_nParams(pStmt ? sqlite3_bind_parameter_count(pStmt) : 0),
+      m_nBusyRetries(nBusyRetries),
+      m_nBusyPauseMs(nBusyPauseMs),
       m_pDb(pDb),
       m_pStmt(pStmt)
 {
@@ -118,16 +123,26 @@ int CDBDpp_sqlite3_Sth::Execute()
 CRow* CDBDpp_sqlite3_Sth::Fetch()
 {
     sqlite3_stmt* pStmt = Stmt();
-    const int nRc = sqlite3_step(pStmt);
-    switch (nRc & 0xff) {
-        case SQLITE_ROW:
-            CDBDpp_sqlite3_Result::FillRow(pStmt, m_nColumns, m_oRow);
-            return &m_oRow;
-        case SQLITE_DONE:
-        case SQLITE_BUSY:
-            return nullptr;
-        default:
-            throw CEx(sqlite3_errmsg(m_pDb));
+    // A busy answer comes only after the connection's busy time-out; a few more waits,
+    // then the caller hears about it. Taking it for the end of the rows would let a
+    // caller read "nothing stored" and write over what is.
+    for (int nBusy = 0;; ++nBusy) {
+        const int nRc = sqlite3_step(pStmt);
+        switch (nRc & 0xff) {
+            case SQLITE_ROW:
+                CDBDpp_sqlite3_Result::FillRow(pStmt, m_nColumns, m_oRow);
+                return &m_oRow;
+            case SQLITE_DONE:
+                return nullptr;
+            case SQLITE_BUSY:
+                if (nBusy < m_nBusyRetries) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(m_nBusyPauseMs));
+                    continue;
+                }
+                [[fallthrough]];
+            default:
+                throw CEx(sqlite3_errmsg(m_pDb));
+        }
     }
 }
 

@@ -11,7 +11,10 @@ namespace DBIpp {
 // A compiled SQLite statement with numbered parameters. Owns the statement.
 class CDBDpp_sqlite3_Sth : public CSth {
 public:
-    CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt);
+    // nBusyRetries and nBusyPauseMs bound the further waits of Fetch after the engine's
+    // own busy time-out while another process holds the database.
+    CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt, int nBusyRetries = 0,
+                       int nBusyPauseMs = 0);
     ~CDBDpp_sqlite3_Sth() override;
 
     // An index above the statement's parameter count raises "nNum > m_nParams".
@@ -23,7 +26,8 @@ public:
     void BindNull(int nNum) override;
     // A failure leaves the statement unusable: only Release remains.
     int Execute() override;
-    // Without the waits of a result set: a busy database ends the rows.
+    // The next row, or null at the end. A database that stays busy through the waits
+    // raises CEx ("database is locked"): it is never taken for the end of the rows.
     CRow* Fetch() override;
 
     int Params() const { return m_nParams; }
@@ -39,6 +43,8 @@ private:
     int m_nColumns;
     int m_nChanged = 0;
     int m_nParams;
+    int m_nBusyRetries;
+    int m_nBusyPauseMs;
     sqlite3* m_pDb;
     sqlite3_stmt* m_pStmt;
     CRow m_oRow;

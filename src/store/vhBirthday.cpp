@@ -98,11 +98,15 @@ void RowForWriteBack(const DBIpp::CRow& oRow, const CTcpDataTreeItem& oFields,
         else
             pRow->AddChild(oEntry.first, f.ToString());
     }
-    pRow->AddChild("row_data_tree")->CopyFrom(&oFields);
+    // The copy takes the stored root's name, which a safe written elsewhere may have chosen
+    // freely; the row stores its fields as "row_data_tree" like every other record.
+    CTcpDataTreeItem* pFields = pRow->AddChild("row_data_tree");
+    pFields->CopyFrom(&oFields);
+    pFields->SetName("row_data_tree");
     pRow->PackChild("row_data_tree", "row_data");
     // The digest stays that of the data as stored, so copies of the safe see the change.
-    pRow->SetChildText("sha1", pRow->FindChild("row_data_tree")->GetDigest());
-    pRow->FindChild("row_data_tree")->Remove();
+    pRow->SetChildText("sha1", pFields->GetDigest());
+    pFields->Remove();
 }
 }  // namespace
 
@@ -111,6 +115,11 @@ vhBirthdayNoticeFn g_f_ShowBirthdayNotice = &NoticeOnStderr;
 void g_f_ResetShowBirthdayNotice()
 {
     g_f_ShowBirthdayNotice = &NoticeOnStderr;
+}
+
+bool g_f_BirthdayRemindOn()
+{
+    return g_pGlobals && g_pGlobals->GetOptionBool("BirthdayRemind", false);
 }
 
 std::string CollectBirthdayReminders(bool bForce, const CDate& oToday)

@@ -12,6 +12,11 @@ using vhBirthdayNoticeFn = void (*)(const std::string& sTitle, const std::string
 extern vhBirthdayNoticeFn g_f_ShowBirthdayNotice;
 void g_f_ResetShowBirthdayNotice();
 
+// Whether the reminders are due when a safe has been opened: the option "BirthdayRemind"
+// of options.ini, a missing option (or no globals) counting as off. The options dialog
+// offers the box set until the user saves it; that default is the dialog's, not this one.
+bool g_f_BirthdayRemindOn();
+
 // The reminder text for the day oToday: one line "DD Month: header (age)" per date, in
 // date order, at most ten. Without bForce only birthdays from today to three days ahead
 // that were not shown today already are taken, and each taken contact is marked as shown

@@ -5,6 +5,8 @@
 #include <wx/log.h>
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "dbipp/Dbh.h"
 #include "dbipp/Row.h"
@@ -75,11 +77,22 @@ std::string CurrentLanguage()
     return g_pGlobals ? g_pGlobals->m_sLang.ToStdString(wxConvUTF8) : std::string();
 }
 
+// The key an item's name gives, empty for an item without a name. Such an item is no
+// category: trees are rid of them where they come in, and every walk passes over one
+// with all below it, as if it were not there.
+std::string NameOf(const CTcpDataTreeItem& oItem)
+{
+    const char* szName = oItem.GetName();
+    return szName ? std::string(szName) : std::string();
+}
+
 bool FindPath(const CTcpDataTreeItem* pFirst, const std::string& sParentPath,
               const std::string& sKey, bool bWithLinks, std::string* pOut)
 {
     for (const CTcpDataTreeItem* p = pFirst; p; p = p->GetNext()) {
-        const std::string sName = p->GetName();
+        const std::string sName = NameOf(*p);
+        if (sName.empty())
+            continue;
         std::string sPath = sParentPath + "/ ";
         if (bWithLinks) {
             // Keys from a restored file are outside input: escaped like the title, which
@@ -102,8 +115,13 @@ bool FindPath(const CTcpDataTreeItem* pFirst, const std::string& sParentPath,
 
 CTcpDataTreeItem* FindIn(CTcpDataTreeItem* pFirst, const std::string& sKey)
 {
+    if (sKey.empty())
+        return nullptr;
     for (CTcpDataTreeItem* p = pFirst; p; p = p->GetNext()) {
-        if (sKey == p->GetName())
+        const std::string sName = NameOf(*p);
+        if (sName.empty())
+            continue;
+        if (sName == sKey)
             return p;
         if (CTcpDataTreeItem* pFound = FindIn(p->GetFirstChild(), sKey))
             return pFound;
@@ -114,6 +132,8 @@ CTcpDataTreeItem* FindIn(CTcpDataTreeItem* pFirst, const std::string& sKey)
 void AppendOutline(const CTcpDataTreeItem* pFirst, int nLevel, std::string& sOut)
 {
     for (const CTcpDataTreeItem* p = pFirst; p; p = p->GetNext()) {
+        if (NameOf(*p).empty())
+            continue;
         sOut.append(static_cast<size_t>(nLevel) * 4, ' ');
         sOut += p->GetText();
         sOut += '\n';
@@ -124,8 +144,11 @@ void AppendOutline(const CTcpDataTreeItem* pFirst, int nLevel, std::string& sOut
 void AppendKeys(const CTcpDataTreeItem* pFirst, std::string& sOut)
 {
     for (const CTcpDataTreeItem* p = pFirst; p; p = p->GetNext()) {
+        const std::string sName = NameOf(*p);
+        if (sName.empty())
+            continue;
         sOut += " OR ";
-        sOut += p->GetName();
+        sOut += sName;
         AppendKeys(p->GetFirstChild(), sOut);
     }
 }
@@ -137,6 +160,18 @@ bool InUserTree(const CTcpDataTreeItem* p)
         if (p == pRoot)
             return true;
     return false;
+}
+
+// The key of an item of the loaded tree: "0" for its root (whatever it is named).
+std::string LoadedKey(const CTcpDataTreeItem* p)
+{
+    return p == UserTree().pTree.get() ? std::string(g_szCategoryRootKey) : NameOf(*p);
+}
+
+// The category with that key in oTree, oTree itself for "0"; null when there is none.
+CTcpDataTreeItem* ByKey(CTcpDataTreeItem& oTree, const std::string& sKey)
+{
+    return sKey == g_szCategoryRootKey ? &oTree : FindIn(oTree.GetFirstChild(), sKey);
 }
 
 std::string TrimmedTitle(const std::string& sTitle)
@@ -154,9 +189,10 @@ struct SthReleaser {
     }
 };
 
-// The stored tree into pOut (left empty when there is none). Unlike GetConf this lets a
-// failing read raise its error: taking it for "no tree yet" would let the next save
-// replace the user's categories with an empty tree.
+// The stored tree into pOut (left empty when there is none), rid of items without a name.
+// Unlike GetConf this lets a failing read raise its error, a busy database included:
+// taking it for "no tree yet" would let the next save replace the user's categories with
+// a tree of that one edit.
 void LoadStoredTree(CTcpDataTreeItem* pOut)
 {
     std::unique_ptr<DBIpp::CSth, SthReleaser> p(
@@ -167,6 +203,108 @@ void LoadStoredTree(CTcpDataTreeItem* pOut)
         pOut->LoadBytes(reinterpret_cast<const unsigned char*>(pVal->m_pData),
                         static_cast<size_t>(pVal->m_nLength));
     pOut->SetName(kRootName);
+    DropNamelessItems(*pOut);
+}
+
+void CollectItems(CTcpDataTreeItem* pFirst, std::vector<CTcpDataTreeItem*>& vOut)
+{
+    for (CTcpDataTreeItem* p = pFirst; p; p = p->GetNext()) {
+        vOut.push_back(p);
+        CollectItems(p->GetFirstChild(), vOut);
+    }
+}
+
+// Builds the children of oSource below pParent, taking the item of a key from mSpare when
+// it has one, else a new one.
+void PlaceItems(CTcpDataTreeItem& oParent, CTcpDataTreeItem& oSource,
+                std::unordered_map<std::string, CTcpDataTreeItem*>& mSpare)
+{
+    for (CTcpDataTreeItem* pFrom = oSource.GetFirstChild(); pFrom; pFrom = pFrom->GetNext()) {
+        const std::string sKey = NameOf(*pFrom);
+        if (sKey.empty())
+            continue;
+        CTcpDataTreeItem* pItem = nullptr;
+        auto it = mSpare.find(sKey);
+        if (it != mSpare.end()) {
+            pItem = it->second;
+            mSpare.erase(it);
+        } else {
+            pItem = new CTcpDataTreeItem;
+        }
+        // Name, value and attributes without the children: CopyFrom copies deep, so the
+        // children step aside meanwhile.
+        std::vector<CTcpDataTreeItem*> vChildren;
+        for (CTcpDataTreeItem* c = pFrom->GetFirstChild(); c; c = c->GetNext())
+            vChildren.push_back(c);
+        for (CTcpDataTreeItem* c : vChildren)
+            c->Unlink();
+        pItem->CopyFrom(pFrom);
+        for (CTcpDataTreeItem* c : vChildren)
+            pFrom->AppendChild(c);
+        oParent.AppendChild(pItem);
+        PlaceItems(*pItem, *pFrom, mSpare);
+    }
+}
+
+// Makes the loaded tree the same as oTree (as just stored or read). The item of every key
+// that both trees hold stays the same object: callers hold pointers into the loaded tree
+// across a change (the category a command renames, a panel's parent), and only the items
+// of keys that are gone are destroyed.
+void RefreshLoaded(CTcpDataTreeItem& oTree)
+{
+    SUserTree& t = UserTree();
+    CTcpDataTreeItem& oLoaded = *t.pTree;
+    if (!t.bLoaded || t.sDbName != g_oDbh.DbName())
+        ResetToEmptyRoot(oLoaded);
+    if (&oTree != &oLoaded) {
+        std::vector<CTcpDataTreeItem*> vOld;
+        CollectItems(oLoaded.GetFirstChild(), vOld);
+        std::unordered_map<std::string, CTcpDataTreeItem*> mSpare;
+        for (CTcpDataTreeItem* p : vOld) {
+            const std::string sKey = NameOf(*p);
+            if (!sKey.empty())
+                mSpare.emplace(sKey, p);  // the first of a key, as FindCategory sees it
+        }
+        for (auto it = vOld.rbegin(); it != vOld.rend(); ++it)
+            (*it)->Unlink();
+        PlaceItems(oLoaded, oTree, mSpare);
+        for (CTcpDataTreeItem* p : vOld)
+            if (!p->GetParent())
+                delete p;  // its children, if any, were taken out before
+    }
+    oLoaded.SetName(kRootName);
+    t.bLoaded = true;
+    t.sDbName = g_oDbh.DbName();
+}
+
+// One change of the user's tree. Inside one transaction (whose write lock keeps other
+// writers out from the read to the commit) the stored tree is read, fnChange applies the
+// change to a copy of it and says whether there was one, and the copy is stored with its
+// history entry. Then the loaded tree follows the stored one, also when fnChange found
+// nothing to change (its category may be gone in another program's edit). Whether the
+// tree changed; errors pass on and leave both trees as they were.
+template <class Fn>
+bool ChangeStoredTree(Fn fnChange)
+{
+    CTcpDataTreeItem oStored;
+    CTcpDataTreeItem oTree;
+    bool bChanged = false;
+    {
+        CvhTransaction oTx;
+        LoadStoredTree(&oStored);
+        oTree.CopyFrom(&oStored);
+        bChanged = fnChange(oTree);
+        if (bChanged) {
+            oTree.SetName(kRootName);
+            DropNamelessItems(oTree);
+            g_f_WriteCategoryHistory(&oStored, GetCategoryOutline(oStored),
+                                     GetCategoryOutline(oTree));
+            SetConf(kConfKey, oTree);
+            oTx.Commit();
+        }
+    }
+    RefreshLoaded(bChanged ? oTree : oStored);
+    return bChanged;
 }
 
 struct SDefaultCategory {
@@ -270,6 +408,22 @@ std::string CategoryKey(const CTcpDataTreeItem& oItem)
     return std::string(szName) == kRootName ? g_szCategoryRootKey : szName;
 }
 
+bool DropNamelessItems(CTcpDataTreeItem& oTree)
+{
+    bool bDropped = false;
+    for (CTcpDataTreeItem* p = oTree.GetFirstChild(); p;) {
+        CTcpDataTreeItem* pNext = p->GetNext();
+        if (NameOf(*p).empty()) {
+            p->Remove();
+            bDropped = true;
+        } else if (DropNamelessItems(*p)) {
+            bDropped = true;
+        }
+        p = pNext;
+    }
+    return bDropped;
+}
+
 CTcpDataTreeItem* FindCategory(const std::string& sKey)
 {
     if (CTcpDataTreeItem* p = FindCategoryIn(g_f_GetCategoryTree(), sKey))
@@ -279,7 +433,7 @@ CTcpDataTreeItem* FindCategory(const std::string& sKey)
 
 CTcpDataTreeItem* FindCategoryIn(CTcpDataTreeItem* pRoot, const std::string& sKey)
 {
-    return FindIn(pRoot->GetFirstChild(), sKey);
+    return pRoot ? FindIn(pRoot->GetFirstChild(), sKey) : nullptr;
 }
 
 std::string GetCategoryPath(const std::string& sKey, bool bWithLinks)
@@ -312,35 +466,12 @@ std::string GetSubCategoryKeys(const std::string& sKey)
 
 void SaveCategoryTree(const CTcpDataTreeItem& oTree)
 {
-    CTcpDataTreeItem oStored;
-    LoadStoredTree(&oStored);  // named as the root: a restore looks it up by that name
-
-    // The stored root always carries the root's name, whatever the caller's tree is called.
-    CTcpDataTreeItem oRenamed;
-    const CTcpDataTreeItem* pNew = &oTree;
-    if (CategoryKey(oTree) != g_szCategoryRootKey) {
-        oRenamed.CopyFrom(&oTree);
-        oRenamed.SetName(kRootName);
-        pNew = &oRenamed;
-    }
-
-    const std::string sOld = GetCategoryOutline(oStored);
-    const std::string sNew = GetCategoryOutline(*pNew);
-    // Nests in a caller's transaction and keeps the entry and the tree together.
-    {
-        CvhTransaction oTx;
-        g_f_WriteCategoryHistory(&oStored, sOld, sNew);
-        SetConf(kConfKey, *pNew);
-        oTx.Commit();
-    }
-
-    SUserTree& t = UserTree();
-    if (pNew != t.pTree.get()) {
-        t.pTree->Clear();
-        t.pTree->CopyFrom(pNew);
-    }
-    t.bLoaded = true;
-    t.sDbName = g_oDbh.DbName();
+    CTcpDataTreeItem oNew;
+    oNew.CopyFrom(&oTree);  // oTree may be the loaded tree, which follows the stored one
+    ChangeStoredTree([&](CTcpDataTreeItem& oStored) {
+        oStored.CopyFrom(&oNew);
+        return true;
+    });
 }
 
 CTcpDataTreeItem* CreateCategory(CTcpDataTreeItem* pParent, const std::string& sTitle)
@@ -348,14 +479,16 @@ CTcpDataTreeItem* CreateCategory(CTcpDataTreeItem* pParent, const std::string& s
     const std::string s = TrimmedTitle(sTitle);
     if (s.empty() || !InUserTree(pParent))
         return nullptr;
-    CTcpDataTreeItem* pNew = pParent->AddChild(MakeGuid(), s);
-    try {
-        SaveCategoryTree(*UserTree().pTree);
-    } catch (...) {
-        pNew->Remove();
-        throw;
-    }
-    return pNew;
+    const std::string sParentKey = LoadedKey(pParent);
+    const std::string sKey = MakeGuid();
+    const bool bCreated = ChangeStoredTree([&](CTcpDataTreeItem& oTree) {
+        CTcpDataTreeItem* p = ByKey(oTree, sParentKey);
+        if (!p)
+            return false;
+        p->AddChild(sKey, s);
+        return true;
+    });
+    return bCreated ? FindIn(UserTree().pTree->GetFirstChild(), sKey) : nullptr;
 }
 
 bool RenameCategory(CTcpDataTreeItem* pCategory, const std::string& sTitle)
@@ -363,33 +496,43 @@ bool RenameCategory(CTcpDataTreeItem* pCategory, const std::string& sTitle)
     const std::string s = TrimmedTitle(sTitle);
     if (s.empty() || !InUserTree(pCategory) || pCategory == UserTree().pTree.get())
         return false;
-    const std::string sOld = pCategory->GetText();
-    pCategory->SetText(s);
-    try {
-        SaveCategoryTree(*UserTree().pTree);
-    } catch (...) {
-        pCategory->SetText(sOld);
-        throw;
-    }
-    return true;
+    const std::string sKey = NameOf(*pCategory);
+    return ChangeStoredTree([&](CTcpDataTreeItem& oTree) {
+        CTcpDataTreeItem* p = FindIn(oTree.GetFirstChild(), sKey);
+        if (!p)
+            return false;
+        p->SetText(s);
+        return true;
+    });
 }
 
 bool DeleteCategory(CTcpDataTreeItem* pCategory)
 {
-    CTcpDataTreeItem* pRoot = UserTree().pTree.get();
-    if (!InUserTree(pCategory) || pCategory == pRoot)
+    if (!InUserTree(pCategory) || pCategory == UserTree().pTree.get())
         return false;
-    CTcpDataTreeItem oBefore;
-    oBefore.CopyFrom(pRoot);
-    pCategory->Remove();
-    try {
-        SaveCategoryTree(*pRoot);
-    } catch (...) {
-        pRoot->Clear();
-        pRoot->CopyFrom(&oBefore);
-        throw;
-    }
-    return true;
+    const std::string sKey = NameOf(*pCategory);
+    return ChangeStoredTree([&](CTcpDataTreeItem& oTree) {
+        CTcpDataTreeItem* p = FindIn(oTree.GetFirstChild(), sKey);
+        if (!p)
+            return false;
+        p->Remove();
+        return true;
+    });
+}
+
+bool MoveCategory(const std::string& sKey, const std::string& sTargetKey, bool bInto)
+{
+    if (sKey.empty() || sKey == g_szCategoryRootKey || sTargetKey.empty())
+        return false;
+    return ChangeStoredTree([&](CTcpDataTreeItem& oTree) {
+        CTcpDataTreeItem* pMoved = FindIn(oTree.GetFirstChild(), sKey);
+        CTcpDataTreeItem* pTarget = ByKey(oTree, sTargetKey);
+        if (!pMoved || !pTarget || (!bInto && pTarget == &oTree))
+            return false;
+        // The tree refuses a move onto the category itself or into its own subtree, and
+        // one that leaves it where it is.
+        return bInto ? pTarget->MoveToChilds(pMoved) : pMoved->MoveBefore(pTarget);
+    });
 }
 
 void WriteCategoryTreeFile(const std::string& sPath)
@@ -433,21 +576,17 @@ void WriteDefaultCategories()
 {
     // The handle may have been switched to the new safe without a close.
     g_f_DropCategoryTree();
-    try {
-        CTcpDataTreeItem* pRoot = g_f_GetCategoryTree();
-        const bool bRussian = g_pGlobals && g_pGlobals->m_sLang == "Russian";
+    const bool bRussian = g_pGlobals && g_pGlobals->m_sLang == "Russian";
+    ChangeStoredTree([&](CTcpDataTreeItem& oTree) {
         for (const SDefaultCategory& c : kDefaults) {
-            if (FindIn(pRoot->GetFirstChild(), c.szKey))
+            if (FindIn(oTree.GetFirstChild(), c.szKey))
                 continue;
             CTcpDataTreeItem* pParent =
-                c.szParent ? FindIn(pRoot->GetFirstChild(), c.szParent) : pRoot;
+                c.szParent ? FindIn(oTree.GetFirstChild(), c.szParent) : &oTree;
             if (!pParent)
-                pParent = pRoot;
+                pParent = &oTree;
             pParent->AddChild(c.szKey, bRussian ? c.szRussian : c.szEnglish);
         }
-        SaveCategoryTree(*pRoot);
-    } catch (...) {
-        g_f_DropCategoryTree();  // nothing of it was stored
-        throw;
-    }
+        return true;
+    });
 }

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "dbipp/Ex.h"
 #include "dbipp/Quote.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
@@ -10,6 +11,7 @@
 #include "store/vhNotify.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 
 using Strata::CTcpDataTreeItem;
@@ -160,18 +162,33 @@ bool g_f_RestoreHistory(const std::string& sLink)
     if (!std::regex_search(sLink, m, s_reLink))
         return false;
     const std::string sKind = m[1];
-    CTcpDataTreeItem oEntries;
-    if (!LoadEntry(m[2], oEntries))
+    try {
+        // The entry and the record's current row are read under the write lock of the
+        // transaction that writes: another program's change in between is not lost.
+        CvhTransaction oTx;
+        CTcpDataTreeItem oEntries;
+        if (!LoadEntry(m[2], oEntries))
+            return false;
+        const CTcpDataTreeItem& oEntry = *oEntries.FindChild("Row");
+        // A link restores only an entry of its own kind: a category entry's old state is
+        // no record, and the other way round.
+        const std::string sTab = oEntry.GetChildText("history_tab_name");
+        bool bRestored = false;
+        if (sKind == "row" && sTab == kHistoryTabRow)
+            bRestored = RestoreRecord(oEntry);
+        else if (sKind == "categories" && sTab == kHistoryTabCategories)
+            bRestored = RestoreCategories(oEntry);
+        if (!bRestored)
+            return false;
+        oTx.Commit();
+    } catch (const DBIpp::CEx& e) {
+        // The loaded tree may already show a restored tree that was rolled back.
+        if (sKind == "categories")
+            g_f_DropCategoryTree();
+        g_f_ShowMessage(e.what());
         return false;
-    const CTcpDataTreeItem& oEntry = *oEntries.FindChild("Row");
-    // A link restores only an entry of its own kind: a category entry's old state is no
-    // record, and the other way round.
-    const std::string sTab = oEntry.GetChildText("history_tab_name");
-    if (sKind == "row" && sTab == kHistoryTabRow)
-        return RestoreRecord(oEntry);
-    if (sKind == "categories" && sTab == kHistoryTabCategories)
-        return RestoreCategories(oEntry);
-    return false;
+    }
+    return true;
 }
 
 bool g_f_ClearHistory(const std::string& sKey)

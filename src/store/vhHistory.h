@@ -44,9 +44,10 @@ bool g_f_WriteCategoryHistory(const Strata::CTcpDataTreeItem* pStoredTree,
 // Restores the state kept by the entry a history link names ("history_row:<entry guid>"
 // or "history_categories:<entry guid>"): a record is stored again as it was (re-created
 // when it was deleted for good), the category tree is saved as it was. The restore is
-// itself a change and leaves its own entry. True when something was restored; false for
-// a link that names no entry of its kind, or when the store failed (shown through the
-// notifier).
+// itself a change and leaves its own entry. The entry and the current state are read in
+// the transaction that writes. True when something was restored; false for a link that
+// names no entry of its kind, or when the store failed (a database error, shown through
+// the notifier; nothing is changed then).
 bool g_f_RestoreHistory(const std::string& sLink);
 
 // Deletes the history of a view key: every entry for kHistoryKeyAllRows, else the

@@ -37,6 +37,27 @@ std::string SplitSearchWords(const std::string& sText)
     return sOut;
 }
 
+namespace {
+Strata::CTcpDataTreeItem* CategoriesOf(const Strata::CTcpDataTreeItem& oRecord)
+{
+    const Strata::CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    const Strata::CTcpDataTreeItem* pTree = pRow ? pRow->FindChild("row_data_tree") : nullptr;
+    return pTree ? pTree->FindChild("categorys") : nullptr;
+}
+
+// A category's key, empty for an item without a name.
+std::string KeyOf(const Strata::CTcpDataTreeItem& oItem)
+{
+    return oItem.GetName() ? std::string(oItem.GetName()) : std::string();
+}
+}  // namespace
+
+void DropNamelessCategories(Strata::CTcpDataTreeItem& oRecord)
+{
+    if (Strata::CTcpDataTreeItem* pCats = CategoriesOf(oRecord))
+        DropNamelessItems(*pCats);
+}
+
 std::string MakeRowSearchKeys(const Strata::CTcpDataTreeItem& oRecord)
 {
     const Strata::CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
@@ -54,8 +75,11 @@ std::string MakeRowSearchKeys(const Strata::CTcpDataTreeItem& oRecord)
     // finds what is filed under it; a key that names no category adds only the blank.
     if (const Strata::CTcpDataTreeItem* pCats = pTree->FindChild("categorys")) {
         for (const Strata::CTcpDataTreeItem* p = pCats->GetFirstChild(); p; p = p->GetNext()) {
+            const std::string sKey = KeyOf(*p);
+            if (sKey.empty())
+                continue;
             s += ' ';
-            s += SplitSearchWords(GetCategoryPath(p->GetName(), false));
+            s += SplitSearchWords(GetCategoryPath(sKey, false));
         }
     }
     return s;
@@ -64,14 +88,15 @@ std::string MakeRowSearchKeys(const Strata::CTcpDataTreeItem& oRecord)
 std::string MakeRowCategoryKeys(const Strata::CTcpDataTreeItem& oRecord)
 {
     std::string s;
-    const Strata::CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
-    const Strata::CTcpDataTreeItem* pTree = pRow ? pRow->FindChild("row_data_tree") : nullptr;
-    const Strata::CTcpDataTreeItem* pCats = pTree ? pTree->FindChild("categorys") : nullptr;
+    const Strata::CTcpDataTreeItem* pCats = CategoriesOf(oRecord);
     if (!pCats)
         return s;
     for (const Strata::CTcpDataTreeItem* p = pCats->GetFirstChild(); p; p = p->GetNext()) {
+        const std::string sKey = KeyOf(*p);
+        if (sKey.empty())
+            continue;
         s += ' ';
-        s += p->GetName() ? p->GetName() : "";
+        s += sKey;
     }
     return s;
 }

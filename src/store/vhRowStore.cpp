@@ -204,6 +204,7 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
         throw vhExStd("in FzelGetSqlSave pRow == NULL");
     pRow->SetAttr("table", "vh_row");
     pRow->SetAttr("table_base", "vh_row");
+    DropNamelessCategories(oRecord);
     const std::string sSearch = MakeRowSearchKeys(oRecord);
     const std::string sCategories = MakeRowCategoryKeys(oRecord);
 

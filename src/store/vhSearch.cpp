@@ -61,8 +61,8 @@ bool IsReusablePage(const CTcpDataTreeItem& oPage)
         return false;
     for (const CTcpDataTreeItem* p = oPage.GetFirstChild(); p; p = p->GetNext()) {
         const CTcpDataTreeItem* pAttr = p->GetFirstAttr();
-        if (std::string(p->GetName()) != "Row" || !pAttr || pAttr->GetNext() ||
-            std::string(pAttr->GetName()) != "id")
+        if (!p->GetName() || std::string(p->GetName()) != "Row" || !pAttr || pAttr->GetNext() ||
+            !pAttr->GetName() || std::string(pAttr->GetName()) != "id")
             return false;
     }
     return true;
@@ -75,7 +75,8 @@ void FillRowItem(const DBIpp::CRow& oRow, CTcpDataTreeItem* pItem)
     CTcpDataTreeItem* pChild = pItem->GetFirstChild();
     auto it = oRow.begin();
     for (; it != oRow.end() && pChild; ++it, pChild = pChild->GetNext()) {
-        if (it->second.m_bBlob || pChild->IsBinary() || it->first != pChild->GetName())
+        if (it->second.m_bBlob || pChild->IsBinary() || !pChild->GetName() ||
+            it->first != pChild->GetName())
             break;
         pChild->SetText(it->second.m_pData);
     }

@@ -81,6 +81,7 @@ VarnholtFrame::VarnholtFrame()
     Bind(wxEVT_MENU, &VarnholtFrame::OnCreateSafe, this, ID_vhSAFE_CREATE);
     Bind(wxEVT_MENU, &VarnholtFrame::OnCreateSafe, this, ID_vhSAFE_IMPORT);
     Bind(vhEVT_LANGUAGE_CHANGED, &VarnholtFrame::OnLanguageChanged, this);
+    Bind(vhEVT_SAFES_CHANGED, [this](wxCommandEvent& event) { LoadSafes(event.GetString()); });
     Bind(wxEVT_CHAR_HOOK, &VarnholtFrame::OnCharHook, this);
     Bind(wxEVT_MOVE, &VarnholtFrame::OnMove, this);
     Bind(wxEVT_CLOSE_WINDOW, &VarnholtFrame::OnClose, this);

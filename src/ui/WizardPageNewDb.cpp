@@ -1,6 +1,5 @@
 #include "ui/WizardPageNewDb.h"
 
-#include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -8,6 +7,7 @@
 #include "store/vhSafe.h"
 #include "store/vhSafeFieldRules.h"
 #include "ui/WizardPage1.h"
+#include "ui/vhModal.h"
 #include "ui/vhTip.h"
 #include "ui/vhWizardMakeSafe.h"
 
@@ -25,8 +25,8 @@ CWizardPageNewDb::CWizardPageNewDb(CvhWizardMakeSafe* pWizard)
     pGrid->AddGrowableCol(2);
     pGrid->AddGrowableRow(5);
     const wxSize field(280, -1);
-    auto addRow = [&](const wxString& sLabel, bool bRequired, wxTextCtrl* pCtrl,
-                      wxButton** ppHelp, const wxString& sTipTitle, const char* szHelp) {
+    auto addRow = [&](const wxString& sLabel, bool bRequired, wxTextCtrl* pCtrl, wxButton** ppHelp,
+                      const wxString& sTipTitle, const char* szHelp) {
         auto* pMark = new wxStaticText(this, wxID_ANY, bRequired ? "*" : "");
         pMark->SetForegroundColour(*wxRED);
         pGrid->Add(pMark, 0, pCtrl->IsMultiLine() ? wxALIGN_TOP : wxALIGN_CENTER_VERTICAL);
@@ -37,8 +37,8 @@ CWizardPageNewDb::CWizardPageNewDb(CvhWizardMakeSafe* pWizard)
             pGrid->AddSpacer(0);
             return;
         }
-        *ppHelp = new wxButton(this, wxID_ANY, "?", wxDefaultPosition, wxDefaultSize,
-                               wxBU_EXACTFIT);
+        *ppHelp =
+            new wxButton(this, wxID_ANY, "?", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
         const wxString sHelp = g_f_Text(szHelp);
         (*ppHelp)->Bind(wxEVT_BUTTON, [pCtrl, sTipTitle, sHelp](wxCommandEvent&) {
             vhShowTip(pCtrl, sTipTitle, sHelp, wxICON_INFORMATION);
@@ -49,8 +49,8 @@ CWizardPageNewDb::CWizardPageNewDb(CvhWizardMakeSafe* pWizard)
     m_pOwner = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, field);
     m_pEmail = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, field);
     m_pEmail2 = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, field);
-    m_pPassword = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, field,
-                                 wxTE_PASSWORD);
+    m_pPassword =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, field, wxTE_PASSWORD);
     m_pHint = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(280, 70),
                              wxTE_MULTILINE);
     addRow(g_f_Text("lbl-safe-name"), true, m_pName, nullptr, wxString(), nullptr);
@@ -107,10 +107,7 @@ bool CWizardPageNewDb::TransferDataFromWindow()
                                                oFields.sEmail2, oFields.sPassword, oFields.sHint);
         m_pWizard->SetDbguid(sDbguid);
     } catch (const std::exception& e) {
-        wxLogError("CWizardPageNewDb::TransferDataFromWindow %s", wxString::FromUTF8(e.what()));
-        return false;
-    } catch (...) {
-        wxLogError("CWizardPageNewDb::TransferDataFromWindow Unknow Exception...");
+        vhShowError(e, this);
         return false;
     }
     // The new safe is opened from the login panel with its password, like any other.

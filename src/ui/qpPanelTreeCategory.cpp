@@ -10,18 +10,14 @@
 
 #include <unicode/uchar.h>
 
-#include <stdexcept>
-
 #include "store/vhBackup.h"
 #include "store/vhCategories.h"
-#include "store/vhDb.h"
+#include "store/vhExStd.h"
 #include "store/vhGlobals.h"
-#include "store/vhRowStore.h"
-#include "store/vhTransaction.h"
+#include "store/vhRowContainer.h"
 #include "strata/TcpDataTreeItem.h"
 #include "ui/qpTreeCategoryData.h"
 #include "ui/vhDlgHistoryCategoryTree.h"
-#include "ui/vhDroppedRows.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "ui/vhModal.h"
@@ -74,7 +70,7 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
       m_nMode(nMode),
       m_pRecord(pRecord)
 {
-    m_sDbguid = CvhTreeDataObject::CurrentDbguid();
+    m_sDbguid = g_f_OpenSafeDbguid();
 
     m_pSearch = new wxSearchCtrl(this, ID_vhSEARCH_CATEGORY, wxEmptyString, wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "SearchCategory");
@@ -88,13 +84,13 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
     m_pDel = new wxButton(this, ID_vhCATEGORY_DEL, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                           wxBU_EXACTFIT);
 
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
+    m_pButtons = new wxBoxSizer(wxHORIZONTAL);
     for (wxButton* p : {m_pAdd, m_pEdit, m_pDel})
-        pButtons->Add(p, 1, wxRIGHT, 2);
+        m_pButtons->Add(p, 1, wxEXPAND | wxRIGHT | wxTOP, 2);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pSearch, 0, wxEXPAND | wxBOTTOM, 2);
     pSizer->Add(m_pTree, 1, wxEXPAND);
-    pSizer->Add(pButtons, 0, wxEXPAND | wxTOP, 2);
+    pSizer->Add(m_pButtons, 0, wxEXPAND);
     SetSizer(pSizer);
 
     m_pSearch->Bind(wxEVT_TEXT, &CqpPanelTreeCategory::OnSearchText, this);
@@ -111,6 +107,10 @@ CqpPanelTreeCategory::CqpPanelTreeCategory(wxWindow* pParent, EMode nMode,
         Bind(wxEVT_MENU, &CqpPanelTreeCategory::OnCommand, this, nId);
     Bind(vhEVT_CATEGORY_RELOAD, &CqpPanelTreeCategory::OnReloadEvent, this);
     Bind(vhEVT_LANGUAGE_CHANGED, &CqpPanelTreeCategory::OnLanguageChanged, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        ArrangeButtons();
+        event.Skip();
+    });
 
     if (m_nMode == kModeList) {
         m_pTree->Bind(wxEVT_TREE_BEGIN_DRAG, &CqpPanelTreeCategory::OnBeginDrag, this);
@@ -197,7 +197,7 @@ void CqpPanelTreeCategory::Reload()
     try {
         pUser = g_f_GetCategoryTree();
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
     }
     const wxTreeItemId root = m_pTree->AddCategoryItem(
         wxTreeItemId(), g_f_Text("lbl-all-categorys"), pUser, g_szCategoryRootKey);
@@ -363,11 +363,6 @@ void CqpPanelTreeCategory::RememberState()
 
 // --- commands ----------------------------------------------------------------------------
 
-void CqpPanelTreeCategory::ShowError(const std::exception& e)
-{
-    vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, this);
-}
-
 void CqpPanelTreeCategory::NewCategory()
 {
     wxString sTitle =
@@ -383,7 +378,7 @@ void CqpPanelTreeCategory::NewCategory()
         if (CTcpDataTreeItem* pNew = ::CreateCategory(pParent, Utf8(sTitle)))
             m_sKeyToSelect = pNew->GetName();
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
     }
     RequestReload();
 }
@@ -403,7 +398,7 @@ void CqpPanelTreeCategory::RenameCategory()
         if (!::RenameCategory(pCategory, Utf8(sTitle)))
             return;
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
         return;
     }
     RequestReload();
@@ -424,7 +419,7 @@ void CqpPanelTreeCategory::DeleteCategory()
     try {
         ::DeleteCategory(UserCategory(sKey));
     } catch (const std::exception& e) {
-        ShowError(e);
+        vhShowError(e, this);
     }
     RequestReload();
     wxQueueEvent(this, new wxCommandEvent(vhEVT_CATEGORY_TREE_CHANGED, GetId()));
@@ -433,24 +428,11 @@ void CqpPanelTreeCategory::DeleteCategory()
 bool CqpPanelTreeCategory::MoveCategory(const std::string& sKey, const std::string& sTargetKey,
                                         bool bInto)
 {
-    if (!IsUserCategory(sKey))
-        return false;
-    CTcpDataTreeItem* pRoot = g_f_GetCategoryTree();
-    CTcpDataTreeItem* pMoved = UserCategory(sKey);
-    CTcpDataTreeItem* pTarget = UserCategory(sTargetKey);
-    if (!pTarget || (!bInto && pTarget == pRoot))
-        return false;
-    CTcpDataTreeItem oBefore;
-    oBefore.CopyFrom(pRoot);
-    // The tree refuses a move onto the category itself or into its own subtree.
-    if (!(bInto ? pTarget->MoveToChilds(pMoved) : pMoved->MoveBefore(pTarget)))
-        return false;
     try {
-        SaveCategoryTree(*pRoot);
+        if (!::MoveCategory(sKey, sTargetKey, bInto))
+            return false;
     } catch (const std::exception& e) {
-        pRoot->Clear();
-        pRoot->CopyFrom(&oBefore);
-        ShowError(e);
+        vhShowError(e, this);
         RequestReload();
         return false;
     }
@@ -467,40 +449,12 @@ bool CqpPanelTreeCategory::DropRecords(const wxTreeItemId& target, CTcpDataTreeI
     // The root stands for all records and nothing is ever filed in the trash.
     if (sKey.empty() || sKey == g_szCategoryRootKey || sKey == g_szCategoryTrashKey)
         return false;
-    const std::string sTitle = Utf8(m_pTree->GetItemText(target));
-    const bool bForeign = oContainer.GetAttr("dbguid") != CvhTreeDataObject::CurrentDbguid();
-    CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
-    CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach");
     int nStored = 0;
     try {
-        CvhTransaction oTx;
-        for (CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
-             p = p->FindNext("Row")) {
-            if (!p->FindChild("row_data_tree") || p->GetChildText("guid").empty())
-                continue;  // not a record
-            CTcpDataTreeItem oRecord;
-            CTcpDataTreeItem* pRow = vhCopyDroppedRow(oRecord, *p);
-            CTcpDataTreeItem* pCats = RecordCategories(&oRecord);
-            if (bRemove) {
-                if (CTcpDataTreeItem* pFiled = pCats->FindChild(sKey))
-                    pFiled->Remove();
-            } else {
-                pCats->SetChildText(sKey, sTitle);
-            }
-            if (bForeign)
-                pRow->SetChildText(
-                    "id", CvhTreeDataObject::LocalRowId("vh_row", pRow->GetChildText("guid")));
-            // A failed store has told the user already; nothing of the drop stays.
-            if (!StoreRecord(oRecord, false))
-                throw std::runtime_error(std::string());
-            ++nStored;
-        }
-        if (bForeign && pAttach)
-            vhStoreDroppedAttachments(*pAttach);
-        oTx.Commit();
+        nStored =
+            g_f_FileRowContainer(oContainer, sKey, Utf8(m_pTree->GetItemText(target)), bRemove);
     } catch (const std::exception& e) {
-        if (*e.what())
-            ShowError(e);
+        vhShowError(e, this);
         return false;
     }
     wxCommandEvent evt(vhEVT_ROWS_CHANGED, GetId());
@@ -523,7 +477,8 @@ void CqpPanelTreeCategory::BackupTree()
         WriteCategoryTreeFile(Utf8(sPath));
         g_f_RemoveDuplicates(sPath, false);
     } catch (const std::exception&) {
-        vhMessageBox(g_f_Text("msg-Not-restore-tree_category"), "Message", wxOK | wxCENTRE, this);
+        // The user is told what failed, not the reason the file layer gives.
+        vhShowError(vhExStd(g_f_TextUtf8("msg-Not-restore-tree_category")), this);
     }
 }
 
@@ -538,7 +493,8 @@ void CqpPanelTreeCategory::RestoreTree()
         if (!RestoreCategoryTreeFile(Utf8(sPath)))
             return;  // an empty file has been refused with its own message
     } catch (const std::exception&) {
-        vhMessageBox(g_f_Text("msg-Not-restore-tree_category"), "Message", wxOK | wxCENTRE, this);
+        // The user is told what failed, not the reason the file layer gives.
+        vhShowError(vhExStd(g_f_TextUtf8("msg-Not-restore-tree_category")), this);
         return;
     }
     RequestReload();
@@ -648,7 +604,22 @@ void CqpPanelTreeCategory::Relabel()
     if (!pTrash || pTrash->GetText() != g_f_TextUtf8("lbl-Deleted"))
         MakeStaticCategories();
     Reload();
+    ArrangeButtons();
     Layout();
+}
+
+void CqpPanelTreeCategory::ArrangeButtons()
+{
+    // Side by side when the labels fit the pane's width, else one above the other: the
+    // labels of some languages are too long for one row of the narrow pane.
+    int nWidth = 0;
+    for (wxButton* p : {m_pAdd, m_pEdit, m_pDel})
+        nWidth += p->GetBestSize().x + 2;
+    const int nOrient = nWidth <= GetClientSize().x ? wxHORIZONTAL : wxVERTICAL;
+    if (m_pButtons->GetOrientation() != nOrient) {
+        m_pButtons->SetOrientation(nOrient);
+        Layout();
+    }
 }
 
 void CqpPanelTreeCategory::OnLanguageChanged(wxCommandEvent& event)

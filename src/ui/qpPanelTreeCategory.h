@@ -10,6 +10,7 @@
 // Selection changes reach the parents as the tree's wxEVT_TREE_SEL_CHANGED (id 6170).
 #include <wx/button.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/srchctrl.h>
 
 #include <string>
@@ -53,8 +54,10 @@ public:
     void RenameCategory();
     void DeleteCategory();
     // Moves the category of sKey before the category of sTargetKey, or with bInto to the
-    // end of its children. Refused (false, nothing stored) for the root, the built-in
-    // categories, and a target inside the moved category.
+    // end of its children, as the store's MoveCategory does; the tree is filled again.
+    // Refused (false, nothing stored) for the root, the built-in categories, a target
+    // inside the moved category, and a move that leaves it where it is. A failure to
+    // store is shown to the user (false).
     bool MoveCategory(const std::string& sKey, const std::string& sTargetKey, bool bInto);
     // Files the records of a row container under the item's category, or with bRemove
     // takes them out of it, in one transaction. Records of another safe are matched by
@@ -78,6 +81,7 @@ public:
     wxButton* m_pDel = nullptr;
 
 private:
+    wxBoxSizer* m_pButtons = nullptr;
     wxString ConfPath() const;
     bool IsUserCategory(const std::string& sKey) const;
     void Fill(const wxTreeItemId& parent, Strata::CTcpDataTreeItem* pFirst, const wxString& sSearch,
@@ -85,8 +89,8 @@ private:
     bool Shows(const Strata::CTcpDataTreeItem* pCategory, const wxString& sSearch) const;
     void StoreExpansion();
     void UpdateButtons();
+    void ArrangeButtons();
     void ReportSelection();
-    void ShowError(const std::exception& e);
 
     void OnReloadEvent(wxCommandEvent& event);
     void OnSearchText(wxCommandEvent& event);

@@ -1,7 +1,13 @@
 #pragma once
 // The safe view: the category tree on the left, on the right the search box, the tool
 // bar, the paged record list and the book of record tabs. It carries out the record
-// commands of the tool bar, the context menu and the main window's menus.
+// commands of the tool bar, the context menu and the main window's menus through the
+// store's verbs; what concerns the main window (the list of safes) it reports upward with
+// vhEVT_SAFES_CHANGED.
+//
+// One class over three files: vhDbFrame.cpp builds the view and routes the keyboard,
+// vhDbFrameList.cpp keeps the list, its search and the current record, and
+// vhDbFrameCommands.cpp carries out the commands and hears the pages and the tree.
 #include <wx/dataview.h>
 #include <wx/panel.h>
 #include <wx/splitter.h>
@@ -18,7 +24,7 @@ class CqpPanelTreeCategory;
 
 class CvhDbFrame : public wxPanel {
 public:
-    // For the safe that is open in g_pGlobals and g_oDbh.
+    // For the safe that is open (g_pGlobals names it).
     explicit CvhDbFrame(wxWindow* pParent);
     ~CvhDbFrame() override;
 
@@ -29,11 +35,13 @@ public:
     // Refills the list from the search inputs, makes row 0 the current and selected row
     // and shows it in tab 0.
     void Search();
-    // Fills the current record tree from the safe (an empty guid empties it).
+    // Fills the current record tree from the safe (an empty guid empties it). A record
+    // that cannot be read is reported to the user and leaves the tree empty.
     void LoadRowFull(const std::string& sGuid);
     // Makes the held row of that guid the selected and current row and shows it.
     bool SelectByGuid(const std::string& sGuid);
-    // The commands, callable without events.
+    // The commands, callable without events. Deleting asks, then moves the selected
+    // records to the trash (from the trash: deletes them for good), all or none.
     void OnRowDel();
     void OnOpenRowInNewTab();
     // A click on the last change's header: newest first, or reversed when it already
@@ -66,11 +74,18 @@ public:
     wxTimer m_oTimer;
 
 private:
+    // The model's columns: the three the list shows, then what the commands look up.
+    enum { kColType, kColHeader, kColUpdate, kColGuid, kColId };
+
     void BuildList();
     void ConnectKeys(wxWindow* pWindow);
-    bool LoadRecord(const std::string& sGuid, Strata::CTcpDataTreeItem& oRecord) const;
+    // The record of the guid, as the pages show it; false when the safe has none or it
+    // cannot be read (then the user is told).
+    bool LoadRecord(const std::string& sGuid, Strata::CTcpDataTreeItem& oRecord);
     void ShowCurrentInFirstTab();
     void SelectRow(unsigned nRow);
+    // Loads the row into the current record tree and shows it in the list's tab.
+    void ShowRow(unsigned nRow);
     void MoveInList(int nKeyCode);
     // The editors open here; until they exist nothing is edited (wxID_CANCEL).
     int RunEditor(Strata::CTcpDataTreeItem& oRecord);

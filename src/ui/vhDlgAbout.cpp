@@ -1,9 +1,7 @@
 #include "ui/vhDlgAbout.h"
 
-#include <wx/button.h>
 #include <wx/fs_mem.h>
 #include <wx/html/htmlwin.h>
-#include <wx/sizer.h>
 
 #include <string>
 
@@ -19,13 +17,21 @@ const char* const kWebAddress = "https://www.varnholt.example";
 const char* const kAuthorMail = "team@varnholt.example";
 const char* const kSupportMail = "support@varnholt.example";
 
+// The memory file system logs an error for a second file of a name, and for removing a
+// file it does not hold; its table tells which case applies.
+class CMemoryFiles : public wxMemoryFSHandler {
+public:
+    static bool Holds(const wxString& sName) { return m_Hash.find(sName) != m_Hash.end(); }
+};
+
 void PutLogoIntoMemory()
 {
+    // The logo never changes: once in memory, it stays there for the program's run.
+    if (CMemoryFiles::Holds(kLogoName))
+        return;
     std::string png;
     if (!g_wxExt_GetPng("01VARNHOLT", png))
         return;
-    // The memory file system refuses a second file of the same name.
-    wxMemoryFSHandler::RemoveFile(kLogoName);
     wxMemoryFSHandler::AddFile(kLogoName, png.data(), png.size());
 }
 
@@ -40,33 +46,29 @@ wxString CvhDlgAbout::BuildHtml()
     wxString h;
     h << "<html><body><table cellpadding=6><tr><td valign=top><img src=\"memory:" << kLogoName
       << "\"></td><td valign=top>"
-      << "<font size=+2 color=\"#cc3300\"><b>Varnholt</b></font><br>"
-      << Escape(g_f_Text("lbl-pdk")) << "<br>" << Escape(g_f_Text("lbl-version")) << " "
-      << g_szVersion << "<br><br><table>"
-      << "<tr><td>" << Escape(g_f_Text("lbl-www")) << "</td><td><a href=\"" << kWebAddress
-      << "\">" << kWebAddress << "</a></td></tr>"
-      << "<tr><td>" << Escape(g_f_Text("lbl-author")) << "</td><td><a href=\"mailto:"
-      << kAuthorMail << "\">" << kAuthorMail << "</a></td></tr>"
-      << "<tr><td>" << Escape(g_f_Text("lbl-support")) << "</td><td><a href=\"mailto:"
-      << kSupportMail << "\">" << kSupportMail << "</a></td></tr>"
+      << "<font size=+2 color=\"#cc3300\"><b>Varnholt</b></font><br>" << Escape(g_f_Text("lbl-pdk"))
+      << "<br>" << Escape(g_f_Text("lbl-version")) << " " << g_szVersion << "<br><br><table>"
+      << "<tr><td>" << Escape(g_f_Text("lbl-www")) << "</td><td><a href=\"" << kWebAddress << "\">"
+      << kWebAddress << "</a></td></tr>"
+      << "<tr><td>" << Escape(g_f_Text("lbl-author")) << "</td><td><a href=\"mailto:" << kAuthorMail
+      << "\">" << kAuthorMail << "</a></td></tr>"
+      << "<tr><td>" << Escape(g_f_Text("lbl-support"))
+      << "</td><td><a href=\"mailto:" << kSupportMail << "\">" << kSupportMail << "</a></td></tr>"
       << "</table><br><font size=-1>Your records stay encrypted on this computer.</font>"
       << "</td></tr></table></body></html>";
     return h;
 }
 
 CvhDlgAbout::CvhDlgAbout(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("lbl-about"), wxDefaultPosition, wxSize(520, 320),
-               wxDEFAULT_DIALOG_STYLE, "CvhDlgAbout")
+    : CvhDialog(pParent, g_f_Text("lbl-about"), "CvhDlgAbout", wxDEFAULT_DIALOG_STYLE)
 {
     PutLogoIntoMemory();
-    auto* pSizer = new wxBoxSizer(wxVERTICAL);
-    m_pHtml = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(500, 240),
-                               wxHW_SCROLLBAR_AUTO);
+    m_pHtml =
+        new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(500, 240), wxHW_SCROLLBAR_AUTO);
     m_pHtml->SetPage(BuildHtml());
-    pSizer->Add(m_pHtml, 1, wxEXPAND | wxALL, 6);
-    pSizer->Add(new wxButton(this, wxID_OK), 0, wxALIGN_RIGHT | wxALL, 8);
-    SetSizer(pSizer);
-    Layout();
+    GetContentSizer()->Add(m_pHtml, 1, wxEXPAND | wxALL, 6);
+    AddButton(wxID_OK);
+    FinishLayout(wxSize(520, 320));
 }
 
 CvhDlgAbout::~CvhDlgAbout() = default;

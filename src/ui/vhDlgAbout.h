@@ -1,10 +1,10 @@
 #pragma once
 // The about box: logo, product name, version and the maker's addresses in an HTML view.
-#include <wx/dialog.h>
+#include "ui/vhDialog.h"
 
 class wxHtmlWindow;
 
-class CvhDlgAbout : public wxDialog {
+class CvhDlgAbout : public CvhDialog {
 public:
     explicit CvhDlgAbout(wxWindow* pParent);
     ~CvhDlgAbout() override;

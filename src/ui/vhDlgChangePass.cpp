@@ -1,6 +1,5 @@
 #include "ui/vhDlgChangePass.h"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -11,10 +10,8 @@
 #include "ui/vhTip.h"
 
 CvhDlgChangePass::CvhDlgChangePass(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("lbl-change-passwd"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "CvhDlgChangePass")
+    : CvhDialog(pParent, g_f_Text("lbl-change-passwd"), "CvhDlgChangePass")
 {
-    auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pGrid = new wxFlexGridSizer(2, 5, 5);
     pGrid->AddGrowableCol(1);
     pGrid->AddGrowableRow(1);
@@ -27,16 +24,11 @@ CvhDlgChangePass::CvhDlgChangePass(wxWindow* pParent)
     pGrid->Add(m_pPassword, 1, wxEXPAND);
     pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-Passwd-Hint")), 0, wxALIGN_TOP);
     pGrid->Add(m_pHint, 1, wxEXPAND);
-    pTop->Add(pGrid, 1, wxEXPAND | wxALL, 10);
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    pButtons->AddStretchSpacer();
-    pButtons->Add(new wxButton(this, wxID_OK, g_f_Text("lbl-Save")), 0, wxRIGHT, 8);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, g_f_Text("lbl-Close")));
-    pTop->Add(pButtons, 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(pTop);
-    CentreOnParent();
+    GetContentSizer()->Add(pGrid, 1, wxEXPAND | wxALL, 10);
+    AddButton(wxID_OK, "lbl-Save");
+    AddButton(wxID_CANCEL, "lbl-Close");
+    FinishLayout();
     m_pPassword->SetFocus();
-    Bind(wxEVT_BUTTON, &CvhDlgChangePass::OnSave, this, wxID_OK);
 }
 
 bool CvhDlgChangePass::Run(wxWindow* pParent)
@@ -57,7 +49,7 @@ bool CvhDlgChangePass::Save()
     try {
         ChangePassword(sPassword, sHint);
     } catch (const std::exception& e) {
-        vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, this);
+        vhShowError(e, this);
         return false;
     }
     std::fill(sPassword.begin(), sPassword.end(), '\0');
@@ -65,8 +57,7 @@ bool CvhDlgChangePass::Save()
     return true;
 }
 
-void CvhDlgChangePass::OnSave(wxCommandEvent& event)
+bool CvhDlgChangePass::Accept()
 {
-    if (Save())
-        event.Skip();  // the dialog then ends with OK
+    return Save();
 }

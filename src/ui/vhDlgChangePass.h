@@ -1,9 +1,10 @@
 #pragma once
 // A new password and hint for the open safe; the old password is not asked for.
-#include <wx/dialog.h>
 #include <wx/textctrl.h>
 
-class CvhDlgChangePass : public wxDialog {
+#include "ui/vhDialog.h"
+
+class CvhDlgChangePass : public CvhDialog {
 public:
     explicit CvhDlgChangePass(wxWindow* pParent);
 
@@ -19,5 +20,5 @@ public:
     wxTextCtrl* m_pHint = nullptr;
 
 private:
-    void OnSave(wxCommandEvent& event);
+    bool Accept() override;
 };

@@ -1,11 +1,11 @@
 #pragma once
 // A resizable dialog showing one view key's history with a Close button. Restoring an
 // entry ends it with OK; restoring or clearing marks it changed so the caller reloads.
-#include <wx/dialog.h>
+#include "ui/vhDialog.h"
 
 class CvhHtmlHistory;
 
-class CvhDlgHistoryBase : public wxDialog {
+class CvhDlgHistoryBase : public CvhDialog {
 public:
     CvhHtmlHistory* m_pHtml = nullptr;
     bool m_bChanged = false;

@@ -13,14 +13,11 @@
 #include "ui/vhDlgSafeRename.h"
 #include "ui/vhModal.h"
 #include "ui/vhTip.h"
-#include "zel-lib/src/zelPersistentFrame.h"
 
 CvhDlgOrderDb::CvhDlgOrderDb(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("mnu-Safe-order"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "DlgOrderDb")
+    : CvhDialog(pParent, g_f_Text("mnu-Safe-order"), "DlgOrderDb")
 {
     m_oSafes.SetName("Safes");
-    auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pBody = new wxBoxSizer(wxHORIZONTAL);
     m_pList = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(400, 200), 0, nullptr,
                             wxLB_SINGLE | wxLB_NEEDED_SB);
@@ -31,23 +28,17 @@ CvhDlgOrderDb::CvhDlgOrderDb(wxWindow* pParent)
     pButtons->Add(m_pRename, 0, wxEXPAND | wxBOTTOM, 5);
     pButtons->Add(m_pDelete, 0, wxEXPAND);
     pBody->Add(pButtons, 0);
-    pTop->Add(pBody, 1, wxEXPAND | wxALL, 10);
+    GetContentSizer()->Add(pBody, 1, wxEXPAND | wxALL, 10);
 
     auto* pInfo = new wxStaticText(this, wxID_ANY, g_f_Text("lbl-del-safe-info"), wxDefaultPosition,
                                    wxSize(600, 60));
     pInfo->Wrap(600);
-    pTop->Add(pInfo, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    auto* pClose = new wxBoxSizer(wxHORIZONTAL);
-    pClose->AddStretchSpacer();
-    pClose->Add(new wxButton(this, wxID_CANCEL, g_f_Text("lbl-Close")));
-    pTop->Add(pClose, 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(pTop);
-    SetEscapeId(wxID_CANCEL);
+    GetContentSizer()->Add(pInfo, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    AddButton(wxID_CANCEL, "lbl-Close");
+    FinishLayout();
 
     m_pRename->Bind(wxEVT_BUTTON, &CvhDlgOrderDb::OnRename, this);
     m_pDelete->Bind(wxEVT_BUTTON, &CvhDlgOrderDb::OnDelete, this);
-    zelPersistentFrame::RegisterAndRestore(this);
-    CentreOnParent();
     LoadSafes(std::string());
 }
 
@@ -70,7 +61,7 @@ void CvhDlgOrderDb::LoadSafes(const std::string& sDbguid)
         if (!m_pList->IsEmpty())
             m_pList->SetSelection(nSelect);
     } catch (const std::exception& e) {
-        wxLogError("CvhDlgOrderDb::LoadSafes: %s", wxString::FromUTF8(e.what()));
+        vhShowError(e, this);
     }
 }
 
@@ -94,7 +85,7 @@ void CvhDlgOrderDb::RenameSelected()
         g_f_RenameSafe(pInfo, dlg.GetSafeName(), dlg.GetOwner());
         LoadSafes(pInfo->GetChildText("dbguid"));
     } catch (const std::exception& e) {
-        vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, this);
+        vhShowError(e, this);
     }
 }
 
@@ -111,7 +102,7 @@ void CvhDlgOrderDb::DeleteSelected()
         wxBusyInfo oBusy(g_f_Text("msg-Please-wait"), this);
         g_f_DeleteSafe(pInfo->GetName(), *pInfo);
     } catch (const std::exception& e) {
-        vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, this);
+        vhShowError(e, this);
         return;
     }
     LoadSafes(std::string());

@@ -2,14 +2,14 @@
 // Managing the safes of this computer: renaming and deleting them. No safe is open while
 // it runs.
 #include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/listbox.h>
 
 #include <string>
 
 #include "strata/TcpDataTreeItem.h"
+#include "ui/vhDialog.h"
 
-class CvhDlgOrderDb : public wxDialog {
+class CvhDlgOrderDb : public CvhDialog {
 public:
     explicit CvhDlgOrderDb(wxWindow* pParent);
 

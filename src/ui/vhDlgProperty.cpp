@@ -1,18 +1,13 @@
 #include "ui/vhDlgProperty.h"
 
-#include <algorithm>
-
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "store/vhGlobals.h"
 
 CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("mnu-Options"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "CvhDlgProperty")
+    : CvhDialog(pParent, g_f_Text("mnu-Options"), "CvhDlgProperty")
 {
-    auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pBody = new wxBoxSizer(wxHORIZONTAL);
 
     m_pPages = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(150, -1));
@@ -47,13 +42,9 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     for (wxPanel* p : m_pages)
         m_pPageSizer->Add(p, 1, wxEXPAND);
     pBody->Add(m_pPageSizer, 1, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 8);
-    pTop->Add(pBody, 1, wxEXPAND);
-
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    pButtons->AddStretchSpacer();
-    pButtons->Add(new wxButton(this, wxID_OK, g_f_Text("lbl-Save")), 0, wxRIGHT, 8);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, g_f_Text("lbl-Close")), 0);
-    pTop->Add(pButtons, 0, wxEXPAND | wxALL, 8);
+    GetContentSizer()->Add(pBody, 1, wxEXPAND);
+    AddButton(wxID_OK, "lbl-Save");
+    AddButton(wxID_CANCEL, "lbl-Close");
 
     // The dialog shows the feature defaults that apply once the options have been saved.
     m_pCheckUpdates->SetValue(g_pGlobals->GetOptionBool("CheckUpdates", false));
@@ -63,16 +54,11 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     m_pAttachMaxSize->SetValue(static_cast<int>(nMax < 0 ? 0 : (nMax > 100 ? 100 : nMax)));
 
     // Fitted with both pages shown, so either page has room; never smaller than a tidy minimum.
-    SetSizerAndFit(pTop);
-    const wxSize fitted = GetSize();
-    SetMinSize(fitted);
-    SetSize(wxSize(std::max(fitted.x, 520), std::max(fitted.y, 280)));
+    FinishLayout(wxSize(520, 280));
     m_pPages->SetSelection(0);
     SelectPage(0);
-    CentreOnParent();
 
     m_pPages->Bind(wxEVT_LISTBOX, &CvhDlgProperty::OnPage, this);
-    Bind(wxEVT_BUTTON, &CvhDlgProperty::OnSave, this, wxID_OK);
 }
 
 void CvhDlgProperty::SelectPage(int n)
@@ -96,8 +82,8 @@ void CvhDlgProperty::SaveOptions()
     g_pGlobals->FlushOptions();
 }
 
-void CvhDlgProperty::OnSave(wxCommandEvent& event)
+bool CvhDlgProperty::Accept()
 {
     SaveOptions();
-    event.Skip();  // the dialog then ends with OK
+    return true;
 }

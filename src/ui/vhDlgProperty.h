@@ -1,14 +1,15 @@
 #pragma once
 // The program options: a list of pages on the left, the selected page on the right.
 #include <wx/checkbox.h>
-#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 
 #include <vector>
 
-class CvhDlgProperty : public wxDialog {
+#include "ui/vhDialog.h"
+
+class CvhDlgProperty : public CvhDialog {
 public:
     explicit CvhDlgProperty(wxWindow* pParent);
 
@@ -25,7 +26,7 @@ public:
 
 private:
     void OnPage(wxCommandEvent& event);
-    void OnSave(wxCommandEvent& event);
+    bool Accept() override;
 
     std::vector<wxPanel*> m_pages;
     wxBoxSizer* m_pPageSizer = nullptr;

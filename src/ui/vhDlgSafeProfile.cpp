@@ -27,10 +27,8 @@ std::string Trimmed(const wxTextCtrl* pCtrl)
 }  // namespace
 
 CvhDlgSafeProfile::CvhDlgSafeProfile(wxWindow* pParent)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("mnu-safe-profile"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "CvhDlgSafeProfile")
+    : CvhDialog(pParent, g_f_Text("mnu-safe-profile"), "CvhDlgSafeProfile")
 {
-    auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pGrid = new wxFlexGridSizer(3, 5, 5);
     pGrid->AddGrowableCol(2);
 
@@ -55,26 +53,20 @@ CvhDlgSafeProfile::CvhDlgSafeProfile(wxWindow* pParent)
     addRow(g_f_Text("lbl-safe-owner"), true, m_pOwner, nullptr);
     addRow(g_f_Text("Email 1"), true, m_pEmail, "help-safe-Email");
     addRow(g_f_Text("Email 2"), false, m_pEmail2, "help-safe-Email2");
-    pTop->Add(pGrid, 1, wxEXPAND | wxALL, 10);
+    GetContentSizer()->Add(pGrid, 1, wxEXPAND | wxALL, 10);
 
     auto* pRequired = new wxBoxSizer(wxHORIZONTAL);
     auto* pStar = new wxStaticText(this, wxID_ANY, "*");
     pStar->SetForegroundColour(*wxRED);
     pRequired->Add(pStar, 0, wxRIGHT, 4);
     pRequired->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-required-fields")));
-    pTop->Add(pRequired, 0, wxLEFT | wxRIGHT, 10);
+    GetContentSizer()->Add(pRequired, 0, wxLEFT | wxRIGHT, 10);
 
-    auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    m_pChangePass = new wxButton(this, wxID_ANY, g_f_Text("lbl-change-passwd"));
-    pButtons->Add(m_pChangePass);
-    pButtons->AddStretchSpacer();
-    pButtons->Add(new wxButton(this, wxID_OK, g_f_Text("lbl-Save")), 0, wxRIGHT, 8);
-    pButtons->Add(new wxButton(this, wxID_CANCEL, g_f_Text("lbl-Close")));
-    pTop->Add(pButtons, 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(pTop);
-    CentreOnParent();
+    m_pChangePass = AddButton(wxID_ANY, "lbl-change-passwd", true);
+    AddButton(wxID_OK, "lbl-Save");
+    AddButton(wxID_CANCEL, "lbl-Close");
+    FinishLayout();
 
-    Bind(wxEVT_BUTTON, &CvhDlgSafeProfile::OnSave, this, wxID_OK);
     m_pChangePass->Bind(wxEVT_BUTTON, &CvhDlgSafeProfile::OnChangePass, this);
 }
 
@@ -111,7 +103,7 @@ bool CvhDlgSafeProfile::Save()
     try {
         g_f_SaveSafeInfoItem(oNew);
     } catch (const std::exception& e) {
-        vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, this);
+        vhShowError(e, this);
         return false;
     }
     for (const char* szChild : {"name", "owner", "email", "email2"})
@@ -120,10 +112,9 @@ bool CvhDlgSafeProfile::Save()
     return true;
 }
 
-void CvhDlgSafeProfile::OnSave(wxCommandEvent& event)
+bool CvhDlgSafeProfile::Accept()
 {
-    if (Save())
-        event.Skip();  // the dialog then ends with OK
+    return Save();
 }
 
 void CvhDlgSafeProfile::OnChangePass(wxCommandEvent& WXUNUSED(event))

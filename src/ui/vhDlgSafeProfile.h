@@ -2,10 +2,11 @@
 // The open safe's profile: its name, owner and e-mail addresses, and the way to a new
 // password.
 #include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/textctrl.h>
 
-class CvhDlgSafeProfile : public wxDialog {
+#include "ui/vhDialog.h"
+
+class CvhDlgSafeProfile : public CvhDialog {
 public:
     explicit CvhDlgSafeProfile(wxWindow* pParent);
 
@@ -26,6 +27,6 @@ public:
     wxButton* m_pChangePass = nullptr;
 
 private:
-    void OnSave(wxCommandEvent& event);
+    bool Accept() override;
     void OnChangePass(wxCommandEvent& event);
 };

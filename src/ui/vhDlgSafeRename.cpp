@@ -1,18 +1,14 @@
 #include "ui/vhDlgSafeRename.h"
 
-#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include "store/vhGlobals.h"
 #include "strata/TcpDataTreeItem.h"
-#include "zel-lib/src/zelPersistentFrame.h"
 
 CvhDlgSafeRename::CvhDlgSafeRename(wxWindow* pParent, const Strata::CTcpDataTreeItem& oInfo)
-    : wxDialog(pParent, wxID_ANY, g_f_Text("btn-rename"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "DlgSafeRename")
+    : CvhDialog(pParent, g_f_Text("btn-rename"), "DlgSafeRename")
 {
-    auto* pTop = new wxBoxSizer(wxVERTICAL);
     auto* pGrid = new wxFlexGridSizer(2, 5, 5);
     pGrid->AddGrowableCol(1);
     m_pName = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(oInfo.GetChildText("name")),
@@ -24,11 +20,10 @@ CvhDlgSafeRename::CvhDlgSafeRename(wxWindow* pParent, const Strata::CTcpDataTree
     pGrid->Add(new wxStaticText(this, wxID_ANY, g_f_Text("lbl-safe-owner")), 0,
                wxALIGN_CENTER_VERTICAL);
     pGrid->Add(m_pOwner, 1, wxEXPAND);
-    pTop->Add(pGrid, 1, wxEXPAND | wxALL, 10);
-    pTop->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(pTop);
-    zelPersistentFrame::RegisterAndRestore(this);
-    CentreOnParent();
+    GetContentSizer()->Add(pGrid, 1, wxEXPAND | wxALL, 10);
+    AddButton(wxID_OK);
+    AddButton(wxID_CANCEL);
+    FinishLayout();
     m_pName->SetFocus();
 }
 

@@ -1,8 +1,7 @@
 #include "ui/vhDropTargetTabs.h"
 
-#include "store/vhDb.h"
+#include "store/vhRowContainer.h"
 #include "strata/TcpDataTreeItem.h"
-#include "ui/vhDroppedRows.h"
 #include "ui/vhModal.h"
 #include "ui/vhPanelContent.h"
 #include "ui/vhTreeDataObject.h"
@@ -33,34 +32,18 @@ wxDragResult CvhDropTargetTabs::OnData(wxCoord WXUNUSED(x), wxCoord WXUNUSED(y),
 
 int CvhDropTargetTabs::OpenRecords(CvhPanelContent* pContent, CTcpDataTreeItem& oContainer)
 {
-    const bool bForeign = oContainer.GetAttr("dbguid") != CvhTreeDataObject::CurrentDbguid();
-    if (bForeign) {
-        if (CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach")) {
-            try {
-                g_oDbh.Do("BEGIN;\n");
-                vhStoreDroppedAttachments(*pAttach);
-                g_oDbh.Do("COMMIT;\n");
-            } catch (const std::exception& e) {
-                try {
-                    g_oDbh.Do("ROLLBACK;\n");
-                } catch (...) {
-                }
-                vhMessageBox(wxString::FromUTF8(e.what()));
-                return 0;
-            }
-        }
+    try {
+        g_f_TakeInRowContainer(oContainer);
+    } catch (const std::exception& e) {
+        vhShowError(e, pContent);
+        return 0;
     }
     int nOpened = 0;
-    CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
-    for (CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
+    const CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
+    for (const CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
          p = p->FindNext("Row")) {
         CTcpDataTreeItem oRecord;
-        CTcpDataTreeItem* pRow = vhCopyDroppedRow(oRecord, *p);
-        pRow->SetAttr("table", "vh_row");
-        pRow->SetAttr("table_base", "vh_row");
-        if (bForeign)
-            pRow->SetChildText("id",
-                               CvhTreeDataObject::LocalRowId("vh_row", pRow->GetChildText("guid")));
+        g_f_ContainerRecord(*p, oRecord);
         if (pContent->OpenInNewTab(oRecord))
             ++nOpened;
     }

@@ -118,7 +118,7 @@ void CvhLoginPanel::LoadSafes(const std::string& sDbguid)
         m_pChoice->Append(CreateEntryText(), static_cast<void*>(nullptr));
         m_pChoice->SetSelection(nSelect);
     } catch (const std::exception& e) {
-        wxLogError("CvhLoginPanel::LoadSafes: %s", wxString::FromUTF8(e.what()));
+        vhShowError(e, this);
     }
     PlaceCard();
     SelectionChanged();
@@ -211,8 +211,8 @@ void CvhLoginPanel::OfferHint(const CTcpDataTreeItem& oInfo)
         return;
     }
     if (oAnswer.GetChildText("Status") != "OK") {
-        vhMessageBox(wxString::FromUTF8(oAnswer.GetChildText("Mess")), "Message",
-                     wxOK | wxCENTRE, this);
+        vhMessageBox(wxString::FromUTF8(oAnswer.GetChildText("Mess")), "Message", wxOK | wxCENTRE,
+                     this);
         return;
     }
     if (oAnswer.GetChildText("PasswdRemindResult") == "OK")

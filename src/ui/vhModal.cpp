@@ -5,6 +5,7 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -14,6 +15,7 @@ struct SState {
     std::deque<wxString> texts;
     std::deque<std::function<void(wxDialog*)>> drivers;
     std::vector<vhModalTest::Call> calls;
+    std::vector<wxDialog*> showing;  // dialogs being shown by vhShowModal, innermost last
 };
 SState& State()
 {
@@ -74,6 +76,15 @@ int vhShowModal(wxDialog* pDlg, const std::function<int()>& fnRun)
 {
     const auto run = [&] { return fnRun ? fnRun() : pDlg->ShowModal(); };
     SState& s = State();
+    // A dialog whose own ShowModal comes through here (CvhDialog) is reached a second time
+    // from run(): it is then simply run, asked and recorded only once.
+    if (std::find(s.showing.begin(), s.showing.end(), pDlg) != s.showing.end())
+        return run();
+    s.showing.push_back(pDlg);
+    struct SDone {
+        std::vector<wxDialog*>& v;
+        ~SDone() { v.pop_back(); }
+    } oDone{s.showing};
     if (!s.bOn)
         return run();
     s.calls.push_back({"dialog", pDlg->GetName(), pDlg->GetTitle()});

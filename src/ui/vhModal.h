@@ -26,7 +26,7 @@ wxString vhGetTextFromUser(const wxString& sMessage, const wxString& sCaption,
                            const wxString& sDefault = wxEmptyString, wxWindow* pParent = nullptr);
 
 // Shows a dialog of our own modally (fnRun shows it, e.g. a wizard's RunWizard; by default
-// ShowModal) and returns its answer.
+// ShowModal) and returns its answer. Dialogs on CvhDialog come here by their ShowModal.
 int vhShowModal(wxDialog* pDlg, const std::function<int()>& fnRun = {});
 
 namespace vhModalTest {

@@ -3,6 +3,7 @@
 #include <wx/config.h>
 #include <wx/sizer.h>
 #include <wx/tokenzr.h>
+#include <wx/utils.h>
 
 #include "store/vhGlobals.h"
 #include "ui/vhIds.h"
@@ -21,8 +22,7 @@ wxString Title(const CvhPanelRowContent* pTab)
 }  // namespace
 
 CvhPanelContent::CvhPanelContent(wxWindow* pParent, const std::string& sDbguid, LoadFn fnLoad)
-    : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-              "PanelContent"),
+    : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "PanelContent"),
       m_sDbguid(sDbguid),
       m_fnLoad(std::move(fnLoad))
 {
@@ -40,11 +40,12 @@ CvhPanelContent::CvhPanelContent(wxWindow* pParent, const std::string& sDbguid, 
     pTopSizer->Add(m_pList, 1, wxEXPAND);
     pTop->SetSizer(pTopSizer);
 
-    m_pNotebook = new wxAuiNotebook(m_pSplitter, ID_vhNOTEBOOK, wxDefaultPosition, wxDefaultSize,
-                                    wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
-                                        wxAUI_NB_CLOSE_ON_ACTIVE_TAB);
+    m_pNotebook = new wxAuiNotebook(
+        m_pSplitter, ID_vhNOTEBOOK, wxDefaultPosition, wxDefaultSize,
+        wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS | wxAUI_NB_CLOSE_ON_ACTIVE_TAB);
     m_pNotebook->SetArtProvider(new CvhTabArt);
-    m_pNotebook->AddPage(new CvhPanelRowContent(m_pNotebook, "RowPanel_0"), wxEmptyString, true);
+    m_pListTab = new CvhPanelRowContent(m_pNotebook, "RowPanel_0");
+    m_pNotebook->AddPage(m_pListTab, wxEmptyString, true);
 
     m_pSplitter->SplitHorizontally(pTop, m_pNotebook, 280);
     zelPersistentSplitter::RegisterAndRestore(m_pSplitter);
@@ -54,6 +55,7 @@ CvhPanelContent::CvhPanelContent(wxWindow* pParent, const std::string& sDbguid, 
     SetSizer(pSizer);
 
     m_pNotebook->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &CvhPanelContent::OnPageClose, this);
+    m_pNotebook->Bind(wxEVT_AUINOTEBOOK_DRAG_MOTION, &CvhPanelContent::OnTabDragMotion, this);
 }
 
 CvhPanelContent::~CvhPanelContent()
@@ -77,8 +79,8 @@ int CvhPanelContent::FindTab(const std::string& sGuid) const
 {
     if (sGuid.empty())
         return -1;
-    for (size_t i = 1; i < m_pNotebook->GetPageCount(); ++i)
-        if (GetTab(i)->GetGuid() == sGuid)
+    for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+        if (GetTab(i) != m_pListTab && GetTab(i)->GetGuid() == sGuid)
             return static_cast<int>(i);
     return -1;
 }
@@ -106,8 +108,11 @@ void CvhPanelContent::SelectTab(size_t nIndex)
 
 void CvhPanelContent::ShowInFirstTab(const CTcpDataTreeItem& oRecord)
 {
-    ShowInTab(0, oRecord);
-    SelectTab(0);
+    const int nIndex = m_pNotebook->GetPageIndex(m_pListTab);
+    if (nIndex < 0)
+        return;
+    ShowInTab(static_cast<size_t>(nIndex), oRecord);
+    SelectTab(static_cast<size_t>(nIndex));
 }
 
 CvhPanelRowContent* CvhPanelContent::OpenInNewTab(const CTcpDataTreeItem& oRecord)
@@ -117,7 +122,7 @@ CvhPanelRowContent* CvhPanelContent::OpenInNewTab(const CTcpDataTreeItem& oRecor
     if (sGuid.empty())
         return nullptr;
     const int nOpen = FindTab(sGuid);
-    if (nOpen > 0) {
+    if (nOpen >= 0) {
         SelectTab(static_cast<size_t>(nOpen));
         return GetTab(static_cast<size_t>(nOpen));
     }
@@ -178,7 +183,9 @@ void CvhPanelContent::SaveTabs()
         return;
     m_bTabsSaved = true;
     wxString sGuids;
-    for (size_t i = 1; i < m_pNotebook->GetPageCount(); ++i) {
+    for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i) {
+        if (GetTab(i) == m_pListTab)
+            continue;
         if (!sGuids.empty())
             sGuids += ";";
         sGuids += wxString::FromUTF8(GetTab(i)->GetGuid());
@@ -191,9 +198,26 @@ void CvhPanelContent::SaveTabs()
 
 void CvhPanelContent::OnPageClose(wxAuiNotebookEvent& event)
 {
-    // Tab 0 follows the list and always stays.
-    if (event.GetSelection() == 0)
+    // The list's tab always stays.
+    if (event.GetSelection() >= 0 &&
+        GetTab(static_cast<size_t>(event.GetSelection())) == m_pListTab)
         event.Veto();
     else
         event.Skip();
+}
+
+void CvhPanelContent::OnTabDragMotion(wxAuiNotebookEvent& event)
+{
+    // Record tabs change places by dragging; the list's tab stays first. The book moves a
+    // tab when the pointer is over another one: neither may be the list's.
+    auto* pTabs = wxDynamicCast(event.GetEventObject(), wxAuiTabCtrl);
+    if (pTabs) {
+        wxWindow* pDragged = pTabs->GetWindowFromIdx(static_cast<size_t>(event.GetSelection()));
+        wxWindow* pUnder = nullptr;
+        const wxPoint pt = pTabs->ScreenToClient(wxGetMousePosition());
+        pTabs->TabHitTest(pt.x, pt.y, &pUnder);
+        if (pDragged == m_pListTab || pUnder == m_pListTab)
+            return;
+    }
+    event.Skip();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The right side of the safe view: the tool panel and the record list above, the book of
-// record tabs below, split by "SplitterH". Tab 0 always shows the record selected in the
-// list; further tabs each show one record, and they are remembered per safe.
+// record tabs below, split by "SplitterH". The first tab (tab 0) always shows the record
+// selected in the list; it can be neither closed nor dragged elsewhere. Further tabs each
+// show one record, and they are remembered per safe.
 #include <wx/aui/auibook.h>
 #include <wx/dataview.h>
 #include <wx/panel.h>
@@ -34,12 +35,14 @@ public:
     void ReloadTabs();
     // Opens the tabs stored for this safe and selects the stored tab.
     void RestoreTabs();
-    // Stores the guids of tabs 1 and up and the selected tab (done once; destruction
-    // stores them when nobody did before).
+    // Stores the guids of the record tabs in their order (not the list's tab) and the
+    // selected tab (done once; destruction stores them when nobody did before).
     void SaveTabs();
 
     CvhPanelRowContent* GetTab(size_t nIndex) const;
-    // The tab index that shows the guid (tabs 1 and up), or -1.
+    // The tab that follows the list.
+    CvhPanelRowContent* GetListTab() const { return m_pListTab; }
+    // The index of the tab of its own that shows the guid (not the list's tab), or -1.
     int FindTab(const std::string& sGuid) const;
 
     wxSplitterWindow* m_pSplitter = nullptr;
@@ -49,11 +52,13 @@ public:
 
 private:
     void OnPageClose(wxAuiNotebookEvent& event);
+    void OnTabDragMotion(wxAuiNotebookEvent& event);
     void ShowInTab(size_t nIndex, const Strata::CTcpDataTreeItem& oRecord);
     void SelectTab(size_t nIndex);
     wxString TabsKey() const;
 
     std::string m_sDbguid;
     LoadFn m_fnLoad;
+    CvhPanelRowContent* m_pListTab = nullptr;  // found by identity, wherever it is
     bool m_bTabsSaved = false;
 };

@@ -8,6 +8,7 @@
 #include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/Dbh.h"
 #include "dbipp/Result.h"
+#include "dbipp/Sth.h"
 #include "tests/dbipp/DbFixture.h"
 
 using dbtest::DbTest;
@@ -82,6 +83,18 @@ TEST_F(BusyTest, AFirmLockEndsInAnErrorNotASilentLoss) {
         pResult->Fetch();
     });
     EXPECT_NE(sQueryError.find("database is locked"), std::string::npos) << sQueryError;
+    // A prepared statement must not take the lock for the end of its rows either.
+    const std::string sSthError = ErrorOf([&] {
+        DBIpp::CSth* pSth = m_oDbh.Prepare("select count(*) from t");
+        try {
+            pSth->Fetch();
+        } catch (...) {
+            pSth->Release();
+            throw;
+        }
+        pSth->Release();
+    });
+    EXPECT_NE(sSthError.find("database is locked"), std::string::npos) << sSthError;
 
     m_oOtherDbh.Do("COMMIT;");
     EXPECT_EQ(m_oDbh.Do("insert into t values(1);"), 1);

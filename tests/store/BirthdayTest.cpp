@@ -124,6 +124,36 @@ TEST_F(BirthdayTest, AtMostTenEntriesAndLeapDayOnThe28th)
     EXPECT_EQ(CollectBirthdayReminders(false, Day(2028, 2, 27)), "29 February: Leap (28)\n\n");
 }
 
+TEST_F(BirthdayTest, RowWhoseFieldTreeIsStoredUnderAnotherNameIsMarkedLikeAnyOther)
+{
+    // Copies of a safe made elsewhere may hold a record's packed fields under a root name
+    // of their own; the fields themselves are what counts.
+    Contact("1700000000.5.1", "Ann", "1980-06-10");
+    auto pRows = Rows("select * from vh_row where guid='1700000000.5.1';");
+    CTcpDataTreeItem rec;
+    rec.SetName("Record");
+    CTcpDataTreeItem* pRow = rec.AddChild("Row");
+    pRow->CopyFrom(pRows->FindChild("Row"));
+    pRow->SetName("Row");
+    pRow->SetAttr("table", "vh_row");
+    CTcpDataTreeItem* pFields = pRow->AddChild("Fields");
+    pFields->LoadBytes(
+        reinterpret_cast<const unsigned char*>(pRow->FindChild("row_data")->GetData()),
+        static_cast<size_t>(pRow->FindChild("row_data")->GetDataLen()));
+    ASSERT_STREQ(pFields->GetName(), "row_data_tree");
+    pFields->SetName("Fields");
+    pRow->PackChild("Fields", "row_data");
+    pFields->Remove();
+    FzelGetSqlSave(rec, true, nullptr);
+
+    EXPECT_EQ(CollectBirthdayReminders(false, Day(2024, 6, 9)), "10 June: Ann (44)\n\n");
+    EXPECT_EQ(ShownOn("1700000000.5.1"), "2024-06-09");
+    EXPECT_EQ(StoredFields("1700000000.5.1")->GetChildText("FirstName"), "Ann");
+    EXPECT_EQ(One("select sha1 from vh_row where guid='1700000000.5.1';", "sha1"),
+              StoredFields("1700000000.5.1")->GetDigest());
+    EXPECT_EQ(CollectBirthdayReminders(false, Day(2024, 6, 9)), "");
+}
+
 TEST_F(BirthdayTest, NoticeIsTitledAndWordedInTheProgramsLanguage)
 {
     InstallLanguages();

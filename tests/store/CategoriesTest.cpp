@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "OpenSafeFixture.h"
+#include "dbipp/DBDpp_sqlite3.h"
+#include "dbipp/Ex.h"
 #include "store/vhCategories.h"
 #include "store/vhRowKeys.h"
+#include "store/vhSafeKeys.h"
+#include "store/vhTransaction.h"
 #include "strata/Exceptions.h"
+#include "strata/FileMem.h"
 
 namespace {
 
@@ -239,6 +245,57 @@ TEST_F(CategoriesTest, CreateRenameAndDeleteAreStoredAtOnceWithOneHistoryEntryEa
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 
+TEST_F(CategoriesTest, MoveGoesIntoOrBeforeAndRefusesTheRootOwnSubtreeAndNoOps)
+{
+    // From the sample tree: Work > Projects; Home; R&D > Leaf.
+    struct Case {
+        const char* szKey;
+        const char* szTarget;
+        bool bInto;
+        const char* szOutline;  // null: refused, nothing changes
+    };
+    const Case cases[] = {
+        {"k3", "k1", true, "Work\n    Projects\n    Home\nR&D <\"x\">\n    Leaf\n"},
+        {"k1", "k5", true, "Home\nR&D <\"x\">\n    Leaf\n        Work\n            Projects\n"},
+        {"k2", "k1", false, "Projects\nWork\nHome\nR&D <\"x\">\n    Leaf\n"},
+        {"k5", "k3", false, "Work\n    Projects\nLeaf\nHome\nR&D <\"x\">\n"},
+        {"k2", "0", true, "Work\nHome\nR&D <\"x\">\n    Leaf\nProjects\n"},
+        {"k1", "0", true, nullptr},    // already a child there
+        {"k1", "k3", false, nullptr},  // already right before it
+        {"k1", "k2", true, nullptr},   // into its own subtree
+        {"k1", "k2", false, nullptr},
+        {"k1", "k1", true, nullptr},
+        {"k1", "k1", false, nullptr},
+        {"0", "k1", true, nullptr},
+        {"k3", "0", false, nullptr},
+        {"nope", "k1", true, nullptr},
+        {"k1", "nope", true, nullptr},
+        {"k1", "", true, nullptr},
+        {"", "k1", true, nullptr},
+        {"0-deleted", "k1", true, nullptr},
+        {"k3", "0-deleted", true, nullptr},
+        {"k3", "0-sync-contacts", false, nullptr},
+    };
+    const std::string sSample = "Work\n    Projects\nHome\nR&D <\"x\">\n    Leaf\n";
+    for (const Case& c : cases) {
+        StoreSampleTree();
+        const int nEntries = CategoryEntries();
+        const bool bMoved = MoveCategory(c.szKey, c.szTarget, c.bInto);
+        const std::string sWant = c.szOutline ? c.szOutline : sSample;
+        const std::string sCase =
+            std::string(c.szKey) + (c.bInto ? " into " : " before ") + c.szTarget;
+        EXPECT_EQ(bMoved, c.szOutline != nullptr) << sCase;
+        EXPECT_EQ(StoredOutline(), sWant) << sCase;
+        EXPECT_EQ(GetCategoryOutline(*g_f_GetCategoryTree()), sWant) << sCase;
+        EXPECT_EQ(CategoryEntries(), nEntries + (bMoved ? 1 : 0)) << sCase;
+    }
+    // The subtree moves with its keys: the paths follow.
+    StoreSampleTree();
+    ASSERT_TRUE(MoveCategory("k4", "k2", true));
+    EXPECT_EQ(GetCategoryPath("k5", false), "/ Work / Projects / R&D <\"x\"> / Leaf ");
+    EXPECT_EQ(GetSubCategoryKeys("k1"), "k1 OR k2 OR k4 OR k5");
+}
+
 TEST_F(CategoriesTest, TreeFileRestoresTheTreeAndEmptyOrForeignFilesChangeNothing)
 {
     StoreSampleTree();
@@ -269,6 +326,240 @@ TEST_F(CategoriesTest, TreeFileRestoresTheTreeAndEmptyOrForeignFilesChangeNothin
     EXPECT_EQ(GetCategoryPath("k3", false), "/ Home ");
     EXPECT_EQ(GetCategoryPath("k5", false), "/ R&D <\"x\"> / Leaf ");
     EXPECT_STREQ(g_f_GetCategoryTree()->GetName(), "Categories");
+}
+
+// A tree as the binary form can carry it and the tree's own calls cannot make it: every
+// item named "~~" comes back without a name. Work > (nameless "Ghost" > Inner); a nameless
+// top item; Home; "\0x" (empty as a text) > Deep.
+std::unique_ptr<CTcpDataTreeItem> TreeWithNamelessItems()
+{
+    CTcpDataTreeItem tree;
+    tree.SetName("Categories");
+    tree.AddChild("k1", "Work")->AddChild("~~", "Ghost")->AddChild("k6", "Inner");
+    tree.AddChild("~~", "Nameless top");
+    tree.AddChild("k3", "Home");
+    CTcpDataTreeItem* pHidden = tree.AddChild("k7", "Hidden");
+    pHidden->SetName(std::string("\0x", 2));
+    pHidden->AddChild("k8", "Deep");
+    Strata::CFileMem mem;
+    tree.Save(mem, 0);
+    std::string bytes(reinterpret_cast<const char*>(mem.GetData()), mem.GetSize());
+    const std::string marker = std::string("\x02\0\0\0", 4) + "~~";
+    for (size_t n; (n = bytes.find(marker)) != std::string::npos;)
+        bytes.replace(n, marker.size(), std::string(4, '\0'));
+    auto p = std::make_unique<CTcpDataTreeItem>();
+    p->LoadBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return p;
+}
+
+TEST_F(CategoriesTest, ItemsWithoutANameAreLeftOutWhereTreesComeIn)
+{
+    const std::unique_ptr<CTcpDataTreeItem> pNameless = TreeWithNamelessItems();
+    ASSERT_EQ(pNameless->GetFirstChild()->GetFirstChild()->GetName(), nullptr);
+    const std::string sFile = (m_dir / "nameless.vhtree").string();
+    {
+        Strata::CFileMem mem;
+        pNameless->SaveFile(mem, 0);
+        vhtest::WriteFile(sFile,
+                          std::string(reinterpret_cast<const char*>(mem.GetData()), mem.GetSize()));
+    }
+    struct Case {
+        const char* szWay;
+        std::function<void()> fnEnter;
+    };
+    const Case cases[] = {
+        {"a category-tree file", [&] { ASSERT_TRUE(RestoreCategoryTreeFile(sFile)); }},
+        {"the stored tree, as another copy wrote it",
+         [&] {
+             SetConf("categories", *pNameless);
+             g_f_DropCategoryTree();
+         }},
+        {"a tree handed to the save", [&] { SaveCategoryTree(*pNameless); }},
+    };
+    for (const Case& c : cases) {
+        StoreSampleTree();
+        c.fnEnter();
+        EXPECT_EQ(GetCategoryOutline(*g_f_GetCategoryTree()), "Work\nHome\n") << c.szWay;
+        EXPECT_EQ(GetCategoryPath("k3", true), "/ <a href=\"category-guid:k3\">Home</a> ")
+            << c.szWay;
+        EXPECT_EQ(GetCategoryPath("k6", false), "") << c.szWay;
+        EXPECT_EQ(GetSubCategoryKeys("k1"), "k1") << c.szWay;
+        EXPECT_EQ(FindCategory(""), nullptr) << c.szWay;
+        EXPECT_EQ(FindCategory("k8"), nullptr) << c.szWay;
+        // The next edit stores a tree without them.
+        ASSERT_NE(CreateCategory(FindCategory("k1"), "Next"), nullptr) << c.szWay;
+        EXPECT_EQ(StoredOutline(), "Work\n    Next\nHome\n") << c.szWay;
+    }
+}
+
+TEST_F(CategoriesTest, WalksPassOverItemsWithoutANameAndRecordsStoreWithoutThem)
+{
+    const std::unique_ptr<CTcpDataTreeItem> pNameless = TreeWithNamelessItems();
+    EXPECT_EQ(GetCategoryOutline(*pNameless), "Work\nHome\n");
+    EXPECT_EQ(FindCategoryIn(pNameless.get(), "k3")->GetText(), "Home");
+    EXPECT_EQ(FindCategoryIn(pNameless.get(), "k6"), nullptr);
+    EXPECT_EQ(FindCategoryIn(pNameless.get(), ""), nullptr);
+    EXPECT_EQ(CategoryKey(*pNameless->GetFirstChild()->GetFirstChild()), "");
+    CTcpDataTreeItem copy;
+    copy.CopyFrom(pNameless.get());
+    EXPECT_TRUE(DropNamelessItems(copy));
+    EXPECT_FALSE(DropNamelessItems(copy));
+    EXPECT_EQ(copy.GetDigest(), [] {
+        CTcpDataTreeItem clean;
+        clean.SetName("Categories");
+        clean.AddChild("k1", "Work");
+        clean.AddChild("k3", "Home");
+        return clean.GetDigest();
+    }());
+
+    // A record filed under a nameless category, among real ones.
+    StoreSampleTree();
+    CTcpDataTreeItem rec;
+    MakeRecord(rec, "1700000000.4.1", "Note", "Filed", {}, {"k3"}, false);
+    CTcpDataTreeItem* pCats =
+        rec.FindChild("Row")->FindChild("row_data_tree")->FindChild("categorys");
+    pCats->CopyFrom(pNameless.get());
+    pCats->SetName("categorys");
+    EXPECT_EQ(MakeRowCategoryKeys(rec), " k1 k3");
+    EXPECT_NE(MakeRowSearchKeys(rec).find(" Work  Home"), std::string::npos)
+        << MakeRowSearchKeys(rec);
+    ASSERT_TRUE(StoreRecord(rec, true));
+    EXPECT_TRUE(m_oMessages.Messages().empty());
+    EXPECT_EQ(One("select * from vh_row_keys;", "vh_categorys"), " k1 k3");
+    const auto pStored = StoredFields("1700000000.4.1");
+    EXPECT_EQ(GetCategoryOutline(*pStored->FindChild("categorys")), "Work\nHome\n");
+    EXPECT_FALSE(DropNamelessItems(*pStored->FindChild("categorys")));
+}
+
+// A second connection to the open safe, as another program working on it holds one.
+class CategoriesTwoWritersTest : public CategoriesTest {
+protected:
+    void SetUp() override
+    {
+        CategoriesTest::SetUp();
+        m_oOther.Connect(&m_oOtherDriver, "localhost", g_oDbh.DbName(), "", "", 0);
+        m_oOther.Do(g_f_KeyStatement("KEY", g_pGlobals->sPassK));
+        StoreSampleTree();
+    }
+    void TearDown() override
+    {
+        Driver().SetBusyPolicy(10000, 30, 100);
+        m_oOther.Disconnect();
+        CategoriesTest::TearDown();
+    }
+    static DBIpp::CDBDpp_sqlite3& Driver()
+    {
+        return *static_cast<DBIpp::CDBDpp_sqlite3*>(g_f_SqliteDriver());
+    }
+    // The other program's edit of the stored tree, done right: read and written under its
+    // own write lock.
+    void OtherEdits(const std::function<void(CTcpDataTreeItem&)>& fnEdit)
+    {
+        CvhTransaction tx(&m_oOther);
+        CTcpDataTreeItem tree;
+        tree.SetName("Categories");
+        GetConf("categories", &tree, &m_oOther);
+        fnEdit(tree);
+        SetConf("categories", tree, &m_oOther);
+        tx.Commit();
+    }
+    static std::string LoadedOutline() { return GetCategoryOutline(*g_f_GetCategoryTree()); }
+
+    DBIpp::CDBDpp_sqlite3 m_oOtherDriver;
+    DBIpp::CDbh m_oOther;
+};
+
+TEST_F(CategoriesTwoWritersTest, AddingInTurnsWithAnotherProgramLosesNoCategory)
+{
+    CTcpDataTreeItem* pRoot = g_f_GetCategoryTree();
+    CTcpDataTreeItem* pHome = FindCategory("k3");
+    std::string sWant = "Work\n    Projects\nHome\nR&D <\"x\">\n    Leaf\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::string sOther = "Other " + std::to_string(i);
+        OtherEdits([&](CTcpDataTreeItem& t) { t.AddChild("o" + std::to_string(i), sOther); });
+        const std::string sMine = "Mine " + std::to_string(i);
+        CTcpDataTreeItem* pMine = CreateCategory(pRoot, sMine);
+        ASSERT_NE(pMine, nullptr);
+        EXPECT_EQ(pMine->GetText(), sMine);
+        EXPECT_EQ(pMine, FindCategory(pMine->GetName())) << "an item of the loaded tree";
+        sWant += sOther + "\n" + sMine + "\n";
+        EXPECT_EQ(StoredOutline(), sWant);
+        EXPECT_EQ(LoadedOutline(), sWant);
+    }
+    // The loaded tree was refreshed in place: items held across the changes stay valid.
+    EXPECT_EQ(pRoot, g_f_GetCategoryTree());
+    EXPECT_EQ(pHome, FindCategory("k3"));
+    ASSERT_TRUE(RenameCategory(pHome, "House"));
+    EXPECT_EQ(pHome->GetText(), "House");
+}
+
+TEST_F(CategoriesTwoWritersTest, EveryEditKeepsTheOtherProgramsChangeAndRefusesWhatItRemoved)
+{
+    struct Case {
+        const char* szName;
+        std::function<bool()> fnEdit;
+        const char* szOutline;  // after the other program added "Other" and removed Home
+    };
+    const Case cases[] = {
+        {"create", [] { return CreateCategory(FindCategory("k1"), "Mine") != nullptr; },
+         "Work\n    Projects\n    Mine\nR&D <\"x\">\n    Leaf\nOther\n"},
+        {"rename", [] { return RenameCategory(FindCategory("k2"), "Plans"); },
+         "Work\n    Plans\nR&D <\"x\">\n    Leaf\nOther\n"},
+        {"delete", [] { return DeleteCategory(FindCategory("k4")); },
+         "Work\n    Projects\nOther\n"},
+        {"move", [] { return MoveCategory("k5", "k1", false); },
+         "Leaf\nWork\n    Projects\nR&D <\"x\">\nOther\n"},
+        {"defaults",
+         [] {
+             WriteDefaultCategories();
+             return true;
+         },
+         nullptr},
+        // Home is gone in the other program's tree: edits of it change nothing.
+        {"create below a removed one",
+         [] { return CreateCategory(FindCategory("k3"), "Mine") != nullptr; }, nullptr},
+        {"rename a removed one", [] { return RenameCategory(FindCategory("k3"), "House"); },
+         nullptr},
+        {"delete a removed one", [] { return DeleteCategory(FindCategory("k3")); }, nullptr},
+        {"move a removed one", [] { return MoveCategory("k3", "k1", true); }, nullptr},
+    };
+    const std::string sUnchanged = "Work\n    Projects\nR&D <\"x\">\n    Leaf\nOther\n";
+    for (const Case& c : cases) {
+        StoreSampleTree();
+        ASSERT_NE(FindCategory("k3"), nullptr);
+        OtherEdits([](CTcpDataTreeItem& t) {
+            t.AddChild("o1", "Other");
+            t.FindChild("k3")->Remove();
+        });
+        const bool bDone = c.fnEdit();
+        if (std::string(c.szName) == "defaults") {
+            EXPECT_TRUE(bDone);
+            EXPECT_EQ(StoredOutline().substr(0, sUnchanged.size()), sUnchanged) << c.szName;
+            EXPECT_EQ(LoadedOutline(), StoredOutline()) << c.szName;
+            continue;
+        }
+        EXPECT_EQ(bDone, c.szOutline != nullptr) << c.szName;
+        const std::string sWant = c.szOutline ? c.szOutline : sUnchanged;
+        EXPECT_EQ(StoredOutline(), sWant) << c.szName;
+        EXPECT_EQ(LoadedOutline(), sWant) << c.szName << ": the loaded tree follows";
+        EXPECT_EQ(FindCategory("k3"), nullptr) << c.szName;
+    }
+}
+
+TEST_F(CategoriesTwoWritersTest, ABusyDatabaseRaisesAndNeverReadsAsAnEmptyTree)
+{
+    Driver().SetBusyPolicy(10, 2, 10);
+    g_f_DropCategoryTree();
+    m_oOther.Do("BEGIN EXCLUSIVE;");
+    EXPECT_THROW(g_f_GetCategoryTree(), DBIpp::CEx);
+    EXPECT_THROW(GetCategoryPath("k3", false), DBIpp::CEx);
+    EXPECT_THROW(MoveCategory("k3", "k1", true), DBIpp::CEx);
+    m_oOther.Do("COMMIT;");
+
+    const std::string sSample = "Work\n    Projects\nHome\nR&D <\"x\">\n    Leaf\n";
+    EXPECT_EQ(LoadedOutline(), sSample);
+    ASSERT_NE(CreateCategory(g_f_GetCategoryTree(), "New"), nullptr);
+    EXPECT_EQ(StoredOutline(), sSample + "New\n");
 }
 
 class DefaultCategoriesTest : public vhtest::SafeTest {

@@ -11,11 +11,11 @@
 
 #include "PagesFixture.h"
 #include "store/vhHistory.h"
+#include "store/vhRowContainer.h"
 #include "tests/store/SafeTemplate.h"
 #include "ui/vhDlgHistoryCategoryTree.h"
 #include "ui/vhIds.h"
 #include "ui/vhPanelBtn.h"
-#include "ui/vhTreeDataObject.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -174,7 +174,7 @@ TEST_F(CategoryTreeTest, DroppedRecordsAreFiledAndWithCtrlUnfiled)
 {
     OpenWithRecords();
     CTcpDataTreeItem container;
-    CvhTreeDataObject::MakeRecordContainer({"n1", "n3"}, container);
+    g_f_MakeRowContainer({"n1", "n3"}, container);
     const wxTreeItemId urls = Tree()->FindItemByKey("Urls");
 
     EXPECT_TRUE(TreePanel()->DropRecords(urls, container, false));
@@ -184,7 +184,7 @@ TEST_F(CategoryTreeTest, DroppedRecordsAreFiledAndWithCtrlUnfiled)
     ClickCategory("Urls");
     EXPECT_EQ(ListHeaders().size(), 2u);
 
-    CvhTreeDataObject::MakeRecordContainer({"n1"}, container);
+    g_f_MakeRowContainer({"n1"}, container);
     EXPECT_TRUE(TreePanel()->DropRecords(Tree()->FindItemByKey("Urls"), container, true));
     EXPECT_FALSE(FiledUnder("n1", "Urls"));
     EXPECT_EQ(ListHeaders(), (std::vector<std::string>{"Shopping"}));  // the list reloaded
@@ -198,7 +198,7 @@ TEST_F(CategoryTreeTest, RecordsFromAnotherSafeAreMatchedByGuidAndBringAttachmen
 {
     OpenWithRecords();
     CTcpDataTreeItem container;
-    CvhTreeDataObject::MakeRecordContainer({"n1"}, container);
+    g_f_MakeRowContainer({"n1"}, container);
     container.SetAttr("dbguid", "another.safe");
     CTcpDataTreeItem* pRow = container.FindChild("vh_row")->FindChild("Row");
     pRow->SetChildText("id", "999");  // that safe's row number means nothing here
@@ -221,7 +221,12 @@ TEST_F(CategoryTreeTest, RecordsFromAnotherSafeAreMatchedByGuidAndBringAttachmen
     g_oSqlBuf << "select count(*) as n from vh_row;";
     FzelGetRowQ(nullptr, &rows);
     EXPECT_EQ(rows.FindChild("Row")->GetChildText("n"), "4");
-    EXPECT_EQ(CvhTreeDataObject::LocalRowId("vh_attach", "att.1").empty(), false);
+    rows.Clear();
+    rows.SetName("Rows");
+    g_f_ClearSqlBuf();
+    g_oSqlBuf << "select count(*) as n from vh_attach where guid='att.1';";
+    FzelGetRowQ(nullptr, &rows);
+    EXPECT_EQ(rows.FindChild("Row")->GetChildText("n"), "1");
 }
 
 TEST_F(CategoryTreeTest, TheTrashListsTheDeletedRecords)
@@ -368,6 +373,27 @@ TEST_F(CategoryTreeTest, AnotherLanguageRelabelsTheTreeAndThePages)
     EXPECT_EQ(Tab(0)->GetBook()->GetPageText(0), wxString::FromUTF8(g_f_TextUtf8("lbl-Note")));
     m_pFrame->SwitchLanguage("English");
     EXPECT_EQ(Label("0-deleted"), "Trash");
+}
+
+TEST_F(CategoryTreeTest, TheButtonsFitTheNarrowPaneInEveryLanguage)
+{
+    OpenWithRecords();
+    View()->m_pSplitter->SetSashPosition(220);
+    for (const char* szLanguage : {"English", "Russian"}) {
+        m_pFrame->SwitchLanguage(szLanguage);
+        Flush();
+        wxYield();
+        const wxRect pane(TreePanel()->GetClientSize());
+        ASSERT_LE(pane.width, 220) << szLanguage;
+        for (wxButton* p : {TreePanel()->m_pAdd, TreePanel()->m_pEdit, TreePanel()->m_pDel}) {
+            const wxRect r = p->GetRect();
+            EXPECT_TRUE(pane.Contains(r)) << szLanguage << " " << p->GetLabel();
+            EXPECT_GE(r.width, p->GetBestSize().x) << szLanguage << " " << p->GetLabel();
+            EXPECT_FALSE(r.Intersects(Tree()->GetRect())) << szLanguage << " " << p->GetLabel();
+        }
+        EXPECT_FALSE(TreePanel()->m_pAdd->GetRect().Intersects(TreePanel()->m_pEdit->GetRect()));
+        EXPECT_FALSE(TreePanel()->m_pEdit->GetRect().Intersects(TreePanel()->m_pDel->GetRect()));
+    }
 }
 
 }  // namespace

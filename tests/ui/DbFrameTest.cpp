@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/datetime.h>
 #include <wx/srchctrl.h>
+#include <wx/uiaction.h>
 
 #include "SafeViewFixture.h"
 #include "store/vhBirthday.h"
@@ -279,6 +280,79 @@ TEST_F(DbFrameTest, TabsOpenOnceEachAndComeBackWithTheColumnsWhenTheSafeIsOpened
     EXPECT_FALSE(View()->m_pContent->m_pPanelBtn->m_pSubCategory->GetValue());
 }
 
+TEST_F(DbFrameTest, TheListsTabStaysFirstWhenTabsAreDragged)
+{
+    const std::string id = MakeSafe("S", Notes(4));
+    StartFrame();
+    Open(id);
+    for (unsigned nRow : {1u, 2u}) {
+        SelectRows({nRow});
+        View()->OnOpenRowInNewTab();
+    }
+    ASSERT_EQ(Tabs()->GetPageCount(), 3u);
+    const std::string sGuids =
+        View()->m_pContent->GetTab(1)->GetGuid() + ";" + View()->m_pContent->GetTab(2)->GetGuid();
+    wxWindow* pListTab = wxWindow::FindWindowByName("RowPanel_0", Tabs());
+    wxYield();
+
+    // The list's tab dragged onto the last one, then a record tab onto the list's, as a
+    // mouse does it.
+    wxAuiTabCtrl* pTabCtrl = Tabs()->GetActiveTabCtrl();
+    const auto centre = [&](size_t nTab) {
+        const wxRect r = pTabCtrl->GetPage(nTab).rect;
+        return pTabCtrl->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+    };
+    wxUIActionSimulator sim;
+    const auto drag = [&](const wxPoint& from, const wxPoint& to) {
+        sim.MouseMove(from);
+        wxYield();
+        sim.MouseDown();
+        wxYield();
+        for (int i = 1; i <= 10; ++i) {
+            sim.MouseMove(from + (to - from) * i / 10);
+            wxYield();
+        }
+        sim.MouseUp();
+        wxYield();
+        Flush();
+    };
+    drag(centre(0), centre(2));
+    drag(centre(1), centre(0));
+    EXPECT_EQ(Tabs()->GetPage(0), pListTab);
+    EXPECT_EQ(Tabs()->GetPageText(1), "Note 002");
+    EXPECT_EQ(Tabs()->GetPageText(2), "Note 001");
+
+    // Moving in the list shows in the list's tab only, which still cannot be closed.
+    Key(SearchBox(), wxEVT_KEY_DOWN, WXK_DOWN);
+    EXPECT_EQ(Tabs()->GetPageText(Tabs()->GetPageIndex(pListTab)), "Note 000");
+    EXPECT_EQ(Tabs()->GetPageText(1), "Note 002");
+    EXPECT_EQ(Tabs()->GetPageText(2), "Note 001");
+    for (size_t nTab = 0; nTab < Tabs()->GetPageCount(); ++nTab) {
+        wxAuiNotebookEvent close(wxEVT_AUINOTEBOOK_PAGE_CLOSE, Tabs()->GetId());
+        close.SetSelection(static_cast<int>(nTab));
+        Tabs()->GetEventHandler()->ProcessEvent(close);
+        EXPECT_EQ(close.IsAllowed(), Tabs()->GetPage(nTab) != pListTab) << nTab;
+    }
+    PressEscape();
+    EXPECT_EQ(ConfText("/Persistent_Options/vhPanelContent/Tabs_" + wxString(id)), sGuids);
+}
+
+TEST_F(DbFrameTest, TheListsTabFollowsTheCurrentRowOfAMultipleSelection)
+{
+    const std::string id = MakeSafe("S", Notes(5));
+    StartFrame();
+    Open(id);
+    // Row 1, then row 3 with Ctrl: the keyboard is on row 3, and the list reports the
+    // change with the first selected row.
+    SelectRows({3, 1});
+    wxDataViewEvent changed(wxEVT_DATAVIEW_SELECTION_CHANGED, View()->m_pList, Model()->GetItem(1));
+    View()->m_pList->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(ShownInTab(0), Header(3));
+    EXPECT_EQ(View()->GetCurrentRecord().FindChild("Row")->GetChildText("row_header"), Header(3));
+    View()->OnOpenRowInNewTab();
+    EXPECT_EQ(Tabs()->GetPageText(1), Header(3));
+}
+
 TEST_F(DbFrameTest, OneSecondAfterOpeningTheTimerShowsTodaysBirthdaysWhenAskedTo)
 {
     const std::string id = MakeSafe("S", {});
@@ -294,9 +368,9 @@ TEST_F(DbFrameTest, OneSecondAfterOpeningTheTimerShowsTodaysBirthdaysWhenAskedTo
     MakeNewRecord(rec, "Contact", "");
     Strata::CTcpDataTreeItem* pFields = rec.FindChild("Row")->FindChild("row_data_tree");
     pFields->SetChildText("FirstName", "Bea");
-    pFields->SetChildText("birthday",
-                          wxDateTime::Today().Subtract(wxDateSpan::Years(30)).FormatISODate()
-                              .ToStdString());
+    pFields->SetChildText(
+        "birthday",
+        wxDateTime::Today().Subtract(wxDateSpan::Years(30)).FormatISODate().ToStdString());
     SetRowHeader(rec, "Bea");
     ASSERT_TRUE(StoreRecord(rec, true));
     g_pGlobals->SetOption("BirthdayRemind", false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiFixture.h"
+#include "store/vhBirthday.h"
 #include "store/vhGlobals.h"
 #include "ui/vhDlgProperty.h"
 
@@ -18,7 +19,7 @@ TEST_F(DlgPropertyTest, ShowsDialogDefaultsWhenOptionsAreAbsent)
     EXPECT_TRUE(dlg.m_pBirthdayRemind->GetValue());
     EXPECT_EQ(dlg.m_pAttachMaxSize->GetValue(), 2);
     // ...while the features themselves read the absent keys as off.
-    EXPECT_FALSE(g_pGlobals->GetOptionBool("BirthdayRemind", false));
+    EXPECT_FALSE(g_f_BirthdayRemindOn());
 }
 
 TEST_F(DlgPropertyTest, SaveWritesAllFourOptionsAndCloseWritesNothing)
@@ -42,7 +43,7 @@ TEST_F(DlgPropertyTest, SaveWritesAllFourOptionsAndCloseWritesNothing)
     g_f_FreeGlobals();
     Init();
     EXPECT_TRUE(g_pGlobals->GetOptionBool("CheckUpdates", false));
-    EXPECT_TRUE(g_pGlobals->GetOptionBool("BirthdayRemind", false));
+    EXPECT_TRUE(g_f_BirthdayRemindOn());
     EXPECT_TRUE(g_pGlobals->GetOptionBool("ShowMiddleName", false));
     EXPECT_EQ(g_pGlobals->GetOptionInt("AttachMaxSize", 2), 5);
 }

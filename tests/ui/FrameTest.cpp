@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <wx/filesys.h>
+#include <wx/fs_mem.h>
+#include <wx/log.h>
 #include <wx/menu.h>
+
+#include <memory>
+#include <vector>
 
 #include "UiFixture.h"
 #include "store/vhGlobals.h"
@@ -8,6 +14,24 @@
 #include "ui/vhIds.h"
 
 namespace {
+
+// Collects what the toolkit logs as a warning or an error while it lives.
+class CLogRecorder : public wxLog {
+public:
+    CLogRecorder() : m_pOld(wxLog::SetActiveTarget(this)) {}
+    ~CLogRecorder() override { wxLog::SetActiveTarget(m_pOld); }
+    std::vector<wxString> m_lines;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel nLevel, const wxString& sText) override
+    {
+        if (nLevel <= wxLOG_Warning)
+            m_lines.push_back(sText);
+    }
+
+private:
+    wxLog* m_pOld;
+};
 
 class FrameTest : public vhtest::UiTest {
 protected:
@@ -56,13 +80,14 @@ TEST_F(FrameTest, EnableRulesFollowWhetherASafeIsOpen)
     Start();
     wxMenuBar* pBar = m_pFrame->GetMenuBar();
     pBar->UpdateMenus();
-    for (int id : std::initializer_list<int>{ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT, ID_vhSAFE_RESTORE_BACKUP,
-                   ID_vhSAFE_RESTORE_USB, ID_vhSAFE_RESTORE_WEB, ID_vhSAFE_ORDER,
-                   ID_vhOPTIONS_CONF, ID_vhCHECK_VERSION, wxID_ABOUT})
+    for (int id :
+         std::initializer_list<int>{ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT, ID_vhSAFE_RESTORE_BACKUP,
+                                    ID_vhSAFE_RESTORE_USB, ID_vhSAFE_RESTORE_WEB, ID_vhSAFE_ORDER,
+                                    ID_vhOPTIONS_CONF, ID_vhCHECK_VERSION, wxID_ABOUT})
         EXPECT_TRUE(pBar->IsEnabled(id)) << id;
-    for (int id : std::initializer_list<int>{ID_vhSAFE_BACKUP, ID_vhSAFE_CLOSE, ID_vhSYNC_USB, ID_vhSYNC_WEB,
-                   ID_vhSYNC_GOOGLE, ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE,
-                   ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY})
+    for (int id : std::initializer_list<int>{
+             ID_vhSAFE_BACKUP, ID_vhSAFE_CLOSE, ID_vhSYNC_USB, ID_vhSYNC_WEB, ID_vhSYNC_GOOGLE,
+             ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY})
         EXPECT_FALSE(pBar->IsEnabled(id)) << id;
 }
 
@@ -125,8 +150,7 @@ TEST_F(FrameTest, StoredPositionOnAMissingDisplayKeepsDefaultPlaceButTakesSize)
 
 TEST_F(FrameTest, StoredPositionOnScreenIsUsed)
 {
-    Write("ini/conf.ini",
-          "[Persistent_Options/Frame/VarnholtFrame]\nx=200\ny=150\nw=600\nh=450\n");
+    Write("ini/conf.ini", "[Persistent_Options/Frame/VarnholtFrame]\nx=200\ny=150\nw=600\nh=450\n");
     Start();
     EXPECT_EQ(m_pFrame->GetSize(), wxSize(600, 450));
     const wxPoint pos = m_pFrame->GetPosition();
@@ -147,15 +171,36 @@ TEST_F(FrameTest, EscapeWithoutSafeClosesTheWindowAndEmptiesTempFiles)
     EXPECT_TRUE(std::filesystem::exists(m_dir / "tmp_files/sub/b.txt"));
 }
 
-TEST_F(FrameTest, AboutPageShowsVersionAndLogoFromMemory)
+TEST_F(FrameTest, AboutPageShowsVersionAndLogoFromMemoryWithoutComplaint)
 {
-    Init();
+    Start();
     const wxString html = CvhDlgAbout::BuildHtml();
     EXPECT_NE(html.find("1.2.48"), wxString::npos);
     EXPECT_NE(html.find("memory:logo.png"), wxString::npos);
     EXPECT_NE(html.find("#cc3300"), wxString::npos);
-    CvhDlgAbout dlg(nullptr);
-    EXPECT_EQ(dlg.GetTitle(), g_f_Text("lbl-about"));
+    {
+        // As at the program's start: no logo in memory yet.
+        wxLogNull quiet;
+        wxMemoryFSHandler::RemoveFile("logo.png");
+    }
+    CLogRecorder log;
+    for (int i = 0; i < 2; ++i) {
+        bool bShown = false;
+        vhModalTest::PushDialog([&](wxDialog* p) {
+            bShown = true;
+            EXPECT_EQ(p->GetName(), "CvhDlgAbout");
+            EXPECT_EQ(p->GetTitle(), g_f_Text("lbl-about"));
+            EXPECT_EQ(p->FindWindow(wxID_OK)->GetLabel(), g_f_Text("btn-ok"));
+            p->EndModal(wxID_OK);
+        });
+        wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+        m_pFrame->GetEventHandler()->ProcessEvent(about);
+        EXPECT_TRUE(bShown);
+    }
+    EXPECT_TRUE(log.m_lines.empty()) << log.m_lines.front();
+    wxFileSystem fs;
+    std::unique_ptr<wxFSFile> pLogo(fs.OpenFile("memory:logo.png"));
+    EXPECT_NE(pLogo, nullptr);
 }
 
 }  // namespace

@@ -112,11 +112,14 @@ TEST_F(LoginPanelTest, NewSafePageRefusesEachMissingOrBadFieldWithItsTip)
         wxString sTip;
     };
     const SCase cases[] = {
-        {" ", "Ann", "a@b.org", "pw1", "h", vhTextWith("msg-Fill-field", g_f_Text("lbl-safe-name"))},
-        {"Home", "", "a@b.org", "pw1", "h", vhTextWith("msg-Fill-field", g_f_Text("lbl-safe-owner"))},
+        {" ", "Ann", "a@b.org", "pw1", "h",
+         vhTextWith("msg-Fill-field", g_f_Text("lbl-safe-name"))},
+        {"Home", "", "a@b.org", "pw1", "h",
+         vhTextWith("msg-Fill-field", g_f_Text("lbl-safe-owner"))},
         {"Home", "Ann", "\n", "pw1", "h", vhTextWith("msg-Fill-field", g_f_Text("lbl-Email"))},
         {"Home", "Ann", "a@b.org", "  ", "h", vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd"))},
-        {"Home", "Ann", "a@b.org", "pw1", " \n ", vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd-Hint"))},
+        {"Home", "Ann", "a@b.org", "pw1", " \n ",
+         vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd-Hint"))},
         {"Home", "Ann", "a@b.org", " ab ", "h", vhTextWith("msg-Check-passwd", "3")},
         {"Home", "Ann", "not an address", "pw1", "h", g_f_Text("msg-need-check-email")},
     };
@@ -127,6 +130,16 @@ TEST_F(LoginPanelTest, NewSafePageRefusesEachMissingOrBadFieldWithItsTip)
         EXPECT_FALSE(oWizard.m_pPageNewDb->TransferDataFromWindow()) << c.sTip;
         EXPECT_EQ(vhLastTip(), c.sTip);
     }
+    EXPECT_EQ(MessagesAsked(), 0);
+    // Good fields, but no template to make the safe from: the failure is shown and the
+    // page stays.
+    fs::remove(m_dir / "base" / "empty1.base");
+    vhResetLastTip();
+    Fill(oWizard.m_pPageNewDb, "Home", "Ann", "ann@example.com", "pw1", "h");
+    EXPECT_FALSE(oWizard.m_pPageNewDb->TransferDataFromWindow());
+    ASSERT_EQ(MessagesAsked(), 1);
+    EXPECT_EQ(vhModalTest::Calls().back().sCaption, "Message");
+    EXPECT_FALSE(vhModalTest::Calls().back().sText.empty());
     EXPECT_EQ(SafeFiles(), 0);
     EXPECT_TRUE(oWizard.GetDbguid().empty());
 }
@@ -258,7 +271,8 @@ TEST_F(LoginPanelTest, BringingASafeInQueuesTheChosenRestoreForTheMainWindow)
     StartFrame();
     int nCommand = 0;
     for (int id : {ID_vhSAFE_RESTORE_BACKUP, ID_vhSAFE_RESTORE_USB, ID_vhSAFE_RESTORE_WEB})
-        m_pFrame->Bind(wxEVT_MENU, [&nCommand](wxCommandEvent& e) { nCommand = e.GetId(); }, id);
+        m_pFrame->Bind(
+            wxEVT_MENU, [&nCommand](wxCommandEvent& e) { nCommand = e.GetId(); }, id);
     vhModalTest::PushDialog([](wxDialog* pDlg) {
         auto* pWizard = static_cast<CvhWizardMakeSafe*>(pDlg);
         EXPECT_EQ(pWizard->m_pPage1->m_pChoice->GetSelection(), 1);  // the import command

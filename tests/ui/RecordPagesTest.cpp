@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "PagesFixture.h"
+#include "store/vhRowContainer.h"
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhIds.h"
@@ -172,10 +173,14 @@ TEST_F(RecordPagesTest, TheHistoryPageRestoresAnOldStateAndIsCleared)
     EXPECT_EQ(Tab(0)->GetHeader(), "First");
     EXPECT_EQ(Tab(0)->GetHistoryCount(), 2);  // the restore is a change too
 
+    // Clearing refreshes the list too: a record stored meanwhile appears.
+    Store("n2", "Note", "Third", {});
     vhModalTest::PushAnswer(wxYES);
     EXPECT_TRUE(Tab(0)->GetHistoryPage()->ClearHistory());
     EXPECT_EQ(Tab(0)->GetHistoryCount(), 0);
     EXPECT_EQ(Tab(0)->GetBook()->GetPageText(2), "History - 0");
+    EXPECT_EQ(ListHeaders().size(), 2u);
+    EXPECT_EQ(Tab(0)->GetHeader(), "First");  // the record shown stays
 }
 
 TEST_F(RecordPagesTest, TheHistoryDialogRestoresAndTheListShowsTheOldHeader)
@@ -214,7 +219,7 @@ TEST_F(RecordPagesTest, RecordsDroppedOnTheTabBookOpenInTabsOfTheirOwn)
     StartFrame();
     Open(id);
     Strata::CTcpDataTreeItem container;
-    CvhTreeDataObject::MakeRecordContainer({"n2", "n1", "gone"}, container);
+    g_f_MakeRowContainer({"n2", "n1", "gone"}, container);
     EXPECT_EQ(container.FindChild("vh_row")->CountChilds("Row"), 2);
 
     // Through the clipboard format and back, as a drop delivers it.

@@ -60,12 +60,11 @@ protected:
         g_f_LoadSafeInfo(wxString::FromUTF8((m_dir / "safes" / (id + ".dat")).string()), p.get());
         return p;
     }
-    // Runs fn on the modal dialog of that name once its modal loop runs.
+    // Runs fn inside the modal loop of the next dialog shown, which must bear that name.
     static void WhenShown(const wxString& sName, std::function<void(wxDialog*)> fn)
     {
-        wxTheApp->CallAfter([sName, fn] {
-            auto* pDlg = wxDynamicCast(wxWindow::FindWindowByName(sName), wxDialog);
-            ASSERT_NE(pDlg, nullptr) << sName;
+        vhModalTest::PushDialog([sName, fn](wxDialog* pDlg) {
+            EXPECT_EQ(pDlg->GetName(), sName);
             fn(pDlg);
         });
     }

@@ -2,10 +2,7 @@
 
 #include <wx/app.h>
 #include <wx/datetime.h>
-
-#include <memory>
-
-#include "store/vhNotify.h"
+#include <wx/log.h>
 
 using Strata::CTcpDataTreeItem;
 
@@ -19,18 +16,6 @@ wxString LocalTime(const std::string& sStamp)
     if (sStamp.empty() || !dt.ParseFormat(s, "%Y-%m-%d %H:%M:%S", &end))
         return s;
     return dt.FromUTC().Format("%c");
-}
-
-// While the list draws, a failed load must not open a message box: the message is kept
-// and shown once the drawing is over.
-std::string& HeldMessage()
-{
-    static std::string s;
-    return s;
-}
-void HoldMessage(const std::string& sText)
-{
-    HeldMessage() = sText;
 }
 
 const wxColour& EvenRowColour()
@@ -62,9 +47,9 @@ void CzelDataModel::SetIcon(const std::string& sValue, const wxBitmap& oBitmap)
     m_icons[sValue] = oBitmap;
 }
 
-void CzelDataModel::SetSearch(const SvhListSearch& oSearch)
+void CzelDataModel::SetPageSource(std::unique_ptr<IzelPageSource> pSource)
 {
-    m_oSearch = oSearch;
+    m_pSource = std::move(pSource);
     m_nPageStart = 0;
 }
 
@@ -73,43 +58,52 @@ bool CzelDataModel::LoadDataFromDb()
     return Load(true);
 }
 
+bool CzelDataModel::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPage,
+                             int64_t* pnCount, std::string* psError) const
+{
+    if (m_pSource)
+        return m_pSource->LoadPage(nStart, nPageSize, pPage, pnCount, psError);
+    pPage->Clear();
+    pPage->SetName("Result");
+    *pnCount = 0;
+    return true;
+}
+
+void CzelDataModel::Report(const std::string& sError) const
+{
+    const std::string sText = "CzelDataModel::LoadDataFromDb " + sError;
+    if (m_pSource)
+        m_pSource->ReportError(sText);
+    else
+        wxLogError("%s", wxString::FromUTF8(sText));  // the source went away meanwhile
+}
+
 bool CzelDataModel::Load(bool bReport)
 {
     ++m_nLoads;
     m_rows.clear();
     const unsigned nOldCount = m_nRowCount;
     int64_t nCount = 0;
-    bool bOk = true;
-    std::string sHeld;
-    if (m_oSearch.sSelectSql.empty()) {
-        m_oPage.Clear();
-        m_oPage.SetName("Result");
-    } else if (bReport) {
-        bOk = LoadListPage(m_oSearch, m_nPageStart, kPageSize, &m_oPage, &nCount,
-                           "CzelDataModel::LoadDataFromDb");
-    } else {
-        HeldMessage().clear();
-        {
-            CvhNotifyGuard oHold(&HoldMessage);
-            bOk = LoadListPage(m_oSearch, m_nPageStart, kPageSize, &m_oPage, &nCount,
-                               "CzelDataModel::LoadDataFromDb");
-        }
-        sHeld = HeldMessage();
-    }
+    std::string sError;
+    const bool bOk = LoadPage(m_nPageStart, kPageSize, &m_oPage, &nCount, &sError);
     m_nRowCount = bOk && nCount > 0 ? static_cast<unsigned>(nCount) : 0;
     for (const CTcpDataTreeItem* p = m_oPage.GetFirstChild(); p; p = p->GetNext())
         m_rows.push_back(p);
     if (bReport) {
+        if (!bOk)
+            Report(sError);
         Reset(m_nRowCount);
         return bOk;
     }
-    // Nor may a new row count change the list under its own drawing.
-    if ((!sHeld.empty() || m_nRowCount != nOldCount) && wxTheApp) {
+    // Asked for by the list while it draws: a failed load must not open a message box, nor
+    // may a new row count change the list under its own drawing. Both wait until the
+    // drawing is over.
+    if ((!bOk || m_nRowCount != nOldCount) && wxTheApp) {
         IncRef();
         const unsigned nNewCount = m_nRowCount;
-        wxTheApp->CallAfter([this, sHeld, nNewCount] {
-            if (!sHeld.empty())
-                g_f_ShowMessage(sHeld);
+        wxTheApp->CallAfter([this, bOk, sError, nNewCount] {
+            if (!bOk)
+                Report(sError);
             Reset(nNewCount);
             DecRef();
         });
@@ -156,9 +150,11 @@ bool CzelDataModel::GetColumnOfRows(const std::vector<unsigned>& rows, const std
         }
         if (nRow < nChunkStart || nRow >= nChunkEnd) {
             int64_t nCount = 0;
-            if (!LoadListPage(m_oSearch, nRow, static_cast<int>(kChunk), &oChunk, &nCount,
-                              "CzelDataModel::LoadDataFromDb"))
+            std::string sError;
+            if (!LoadPage(nRow, static_cast<int>(kChunk), &oChunk, &nCount, &sError)) {
+                Report(sError);
                 return false;
+            }
             chunkRows.clear();
             for (const CTcpDataTreeItem* p = oChunk.GetFirstChild(); p; p = p->GetNext())
                 chunkRows.push_back(p);

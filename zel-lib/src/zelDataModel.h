@@ -1,16 +1,17 @@
 #pragma once
 // The paged virtual model behind a record list: the list asks for rows by index and the
-// model fetches them from the open safe a page at a time, through the count and select
-// statements of the list search (their parameters bound, never written into the text).
+// model fetches them a page at a time from its page source (the view supplies one over
+// the open safe's search).
 #include <wx/bitmap.h>
 #include <wx/dataview.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "store/vhSearch.h"
 #include "strata/TcpDataTreeItem.h"
+#include "zel-lib/src/zelPageSource.h"
 
 class CzelDataModel : public wxDataViewVirtualListModel {
 public:
@@ -25,13 +26,14 @@ public:
     // The icon shown for a value of the bitmap column (an empty one for any other value).
     void SetIcon(const std::string& sValue, const wxBitmap& oBitmap);
 
-    // The statements of a search (MakeListSearch); the next load starts at row 0.
-    void SetSearch(const SvhListSearch& oSearch);
-    const SvhListSearch& GetSearch() const { return m_oSearch; }
+    // The rows to show from now on (a new search); the next load starts at row 0. Without
+    // a source the list is empty.
+    void SetPageSource(std::unique_ptr<IzelPageSource> pSource);
+    IzelPageSource* GetPageSource() const { return m_pSource.get(); }
 
-    // Fills the page from the page start and tells the list the row count. A database
-    // error is shown ("CzelDataModel::LoadDataFromDb %s") and leaves the page and the
-    // list empty; the result is then false.
+    // Fills the page from the page start and tells the list the row count. A failed load
+    // is reported through the source ("CzelDataModel::LoadDataFromDb %s") and leaves the
+    // page and the list empty; the result is then false.
     bool LoadDataFromDb();
 
     unsigned GetPageStart() const { return m_nPageStart; }
@@ -44,7 +46,7 @@ public:
     // A column of a held row; empty when the row is not held.
     std::string GetRowText(unsigned nRow, const std::string& sColumn) const;
     // A column of many rows (sorted ascending), read a few large pages at a time and
-    // without touching the held page; false on a database error (shown).
+    // without touching the held page; false on a failed load (reported as above).
     bool GetColumnOfRows(const std::vector<unsigned>& rows, const std::string& sColumn,
                          std::vector<std::string>* pValues) const;
     // The index of the held row with that column value, or -1.
@@ -57,15 +59,20 @@ public:
     wxString GetColumnType(unsigned int nCol) const override;
     void GetValueByRow(wxVariant& variant, unsigned int nRow, unsigned int nCol) const override;
     bool SetValueByRow(const wxVariant& variant, unsigned int nRow, unsigned int nCol) override;
-    bool GetAttrByRow(unsigned int nRow, unsigned int nCol, wxDataViewItemAttr& attr) const override;
+    bool GetAttrByRow(unsigned int nRow, unsigned int nCol,
+                      wxDataViewItemAttr& attr) const override;
 
 private:
     // bReport: show an error at once; a load asked for by the list while it draws shows
     // it (and a changed row count) once the drawing is over.
     bool Load(bool bReport);
+    // Loads through the source; without one an empty list.
+    bool LoadPage(int64_t nStart, int nPageSize, Strata::CTcpDataTreeItem* pPage, int64_t* pnCount,
+                  std::string* psError) const;
+    void Report(const std::string& sError) const;
     const wxBitmap& Icon(const std::string& sValue) const;
 
-    SvhListSearch m_oSearch;
+    std::unique_ptr<IzelPageSource> m_pSource;
     unsigned m_nPageStart = 0;
     unsigned m_nRowCount = 0;
     unsigned m_nLoads = 0;

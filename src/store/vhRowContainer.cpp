@@ -1,0 +1,204 @@
+#include "store/vhRowContainer.h"
+
+#include <memory>
+
+#include "dbipp/Ex.h"
+#include "dbipp/Field.h"
+#include "dbipp/Row.h"
+#include "dbipp/Sth.h"
+#include "store/vhCategories.h"
+#include "store/vhDb.h"
+#include "store/vhExStd.h"
+#include "store/vhGlobals.h"
+#include "store/vhNotify.h"
+#include "store/vhRecords.h"
+#include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
+#include "strata/TcpDataTreeItem.h"
+
+using Strata::CTcpDataTreeItem;
+
+namespace {
+
+struct SthReleaser {
+    void operator()(DBIpp::CSth* p) const
+    {
+        if (p)
+            p->Release();
+    }
+};
+using SthPtr = std::unique_ptr<DBIpp::CSth, SthReleaser>;
+
+SthPtr PrepareWithGuid(const std::string& sSql, const std::string& sGuid)
+{
+    SthPtr p(g_oDbh.Prepare(sSql));
+    p->BindText(1, sGuid.data(), static_cast<int>(sGuid.size()));
+    return p;
+}
+
+// The rows of a statement with one guid parameter, appended to pOut as FzelGetRowQ
+// appends them, but raising on failure instead of telling the user.
+void AppendRows(const std::string& sSql, const std::string& sGuid, CTcpDataTreeItem* pOut)
+{
+    try {
+        SthPtr p = PrepareWithGuid(sSql, sGuid);
+        while (const DBIpp::CRow* pRow = p->Fetch()) {
+            CTcpDataTreeItem* pItem = pOut->AddChild("Row");
+            for (const auto& oEntry : *pRow) {
+                const DBIpp::CField& oField = oEntry.second;
+                if (oField.m_bBlob)
+                    pItem->AddChild(oEntry.first)->SetBinary(oField.m_nLength, oField.m_pData);
+                else
+                    pItem->AddChild(oEntry.first, oField.ToString());
+            }
+        }
+    } catch (const DBIpp::CEx& e) {
+        throw vhExStd(e.what());
+    }
+}
+
+// This safe's row number of the guid in vh_row or vh_attach; empty when it has none.
+std::string LocalRowId(const char* szTable, const std::string& sGuid)
+{
+    SthPtr p = PrepareWithGuid(std::string("select id from ") + szTable + " where guid=?;", sGuid);
+    const DBIpp::CRow* pRow = p->Fetch();
+    return pRow ? pRow->GetString("id") : std::string();
+}
+
+// Stores the attachment rows of a container, each under this safe's row of its guid.
+// The caller holds the transaction.
+void StoreAttachments(const CTcpDataTreeItem& oContainer)
+{
+    const CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach");
+    for (const CTcpDataTreeItem* p = pAttach ? pAttach->FindChild("Row") : nullptr; p;
+         p = p->FindNext("Row")) {
+        CTcpDataTreeItem oRecord;
+        oRecord.SetName("Record");
+        CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
+        pRow->CopyFrom(p);
+        pRow->SetName("Row");
+        pRow->SetAttr("table", "vh_attach");
+        pRow->SetAttr("table_base", "vh_attach");
+        pRow->SetChildText("id", LocalRowId("vh_attach", pRow->GetChildText("guid")));
+        FzelGetSqlSave(oRecord, true, nullptr);
+    }
+}
+
+bool IsRecordRow(const CTcpDataTreeItem& oRow)
+{
+    return oRow.FindChild("row_data_tree") && !oRow.GetChildText("guid").empty();
+}
+
+std::string& HeldError()
+{
+    static std::string s;
+    return s;
+}
+
+void HoldError(const std::string& sText)
+{
+    HeldError() = sText;
+}
+
+// StoreRecord inside the caller's transaction; its database error raises here instead of
+// being shown, so that the caller can take the whole batch back.
+void StoreOrRaise(CTcpDataTreeItem& oRecord)
+{
+    HeldError().clear();
+    bool bStored = false;
+    {
+        CvhNotifyGuard oHold(&HoldError);
+        bStored = StoreRecord(oRecord, false);
+    }
+    if (!bStored)
+        throw vhExStd(HeldError());
+}
+
+}  // namespace
+
+std::string g_f_OpenSafeDbguid()
+{
+    return g_pGlobals && g_pGlobals->m_pCurSafeInfo
+               ? g_pGlobals->m_pCurSafeInfo->GetChildText("dbguid")
+               : std::string();
+}
+
+void g_f_MakeRowContainer(const std::vector<std::string>& guids, CTcpDataTreeItem& oOut)
+{
+    oOut.Clear();
+    oOut.SetName("RowsContainer");
+    oOut.SetAttr("dbguid", g_f_OpenSafeDbguid());
+    CTcpDataTreeItem* pRows = oOut.AddChild("vh_row");
+    CTcpDataTreeItem* pAttach = oOut.AddChild("vh_attach");
+    for (const std::string& sGuid : guids) {
+        CTcpDataTreeItem oRecord;
+        if (!g_f_LoadRecord(sGuid, oRecord))
+            continue;
+        pRows->AddChild("Row")->CopyFrom(oRecord.FindChild("Row"));
+        AppendRows("select * from vh_attach where parent_guid=?;", sGuid, pAttach);
+    }
+}
+
+bool g_f_IsForeignContainer(const CTcpDataTreeItem& oContainer)
+{
+    return oContainer.GetAttr("dbguid") != g_f_OpenSafeDbguid();
+}
+
+void g_f_ContainerRecord(const CTcpDataTreeItem& oRow, CTcpDataTreeItem& oRecord)
+{
+    oRecord.Clear();
+    oRecord.SetName("Record");
+    CTcpDataTreeItem* pRow = oRecord.AddChild("Row");
+    pRow->CopyFrom(&oRow);
+    pRow->SetName("Row");
+    pRow->SetAttr("table", "vh_row");
+    pRow->SetAttr("table_base", "vh_row");
+}
+
+void g_f_TakeInRowContainer(CTcpDataTreeItem& oContainer)
+{
+    if (!g_f_IsForeignContainer(oContainer))
+        return;
+    CvhTransaction oTx;
+    StoreAttachments(oContainer);
+    CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
+    for (CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p; p = p->FindNext("Row"))
+        p->SetChildText("id", LocalRowId("vh_row", p->GetChildText("guid")));
+    oTx.Commit();
+}
+
+int g_f_FileRowContainer(const CTcpDataTreeItem& oContainer, const std::string& sKey,
+                         const std::string& sTitle, bool bRemove)
+{
+    if (sKey.empty() || sKey == g_szCategoryRootKey || sKey == g_szCategoryTrashKey)
+        throw vhExStd("records are not filed under the category '" + sKey + "'");
+    const bool bForeign = g_f_IsForeignContainer(oContainer);
+    const CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
+    int nStored = 0;
+    CvhTransaction oTx;
+    for (const CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
+         p = p->FindNext("Row")) {
+        if (!IsRecordRow(*p))
+            continue;
+        const std::string sGuid = p->GetChildText("guid");
+        CTcpDataTreeItem oRecord;
+        if (bForeign) {
+            g_f_ContainerRecord(*p, oRecord);
+            oRecord.FindChild("Row")->SetChildText("id", LocalRowId("vh_row", sGuid));
+        } else if (!g_f_LoadRecord(sGuid, oRecord)) {
+            throw vhExStd("unknown record '" + sGuid + "'");
+        }
+        CTcpDataTreeItem* pCategories =
+            oRecord.FindChild("Row")->GetChild("row_data_tree")->GetChild("categorys");
+        if (!bRemove)
+            pCategories->SetChildText(sKey, sTitle);
+        else if (CTcpDataTreeItem* pFiled = pCategories->FindChild(sKey))
+            pFiled->Remove();
+        StoreOrRaise(oRecord);
+        ++nStored;
+    }
+    if (bForeign)
+        StoreAttachments(oContainer);
+    oTx.Commit();
+    return nStored;
+}

@@ -1,0 +1,52 @@
+// The libraries depend one way: strata, dbipp -> store -> ui, and the widget libraries
+// serve the windows without reaching into the store or the windows. Every quoted include
+// of a library names its folder from the source root; only the folders it may use pass.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "StoreFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SLayer {
+    const char* szDir;
+    std::set<std::string> allowed;  // include roots ("strata" for "strata/Date.h")
+};
+
+TEST(Layers, EachLibraryIncludesOnlyTheLayersBelowIt)
+{
+    const SLayer layers[] = {
+        {"strata", {"strata"}},
+        {"dbipp", {"dbipp", "strata"}},
+        {"src/store", {"store", "dbipp", "strata"}},
+        {"zel-lib", {"zel-lib", "strata"}},
+        {"wxExt", {"wxExt", "strata"}},
+    };
+    const std::regex include(R"re(#\s*include\s*"([^"]*)")re");
+    for (const SLayer& layer : layers) {
+        const fs::path root = fs::path(VH_SOURCE_DIR) / layer.szDir;
+        int nFiles = 0;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string ext = e.path().extension().string();
+            if (ext != ".cpp" && ext != ".h")
+                continue;
+            ++nFiles;
+            const std::string text = vhtest::ReadFile(e.path());
+            for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
+                const std::string sPath = (*it)[1];
+                const std::string sRoot = sPath.substr(0, sPath.find('/'));
+                EXPECT_TRUE(sPath.find('/') != std::string::npos && layer.allowed.count(sRoot))
+                    << e.path().string() << " includes \"" << sPath << "\"";
+            }
+        }
+        EXPECT_GT(nFiles, 0) << layer.szDir;
+    }
+}
+
+}  // namespace
