@@ -11,9 +11,9 @@ class CvhPanelSyncSelCat : public wxPanel {
 public:
     enum EVariant { kGoogle = 0, kOutlook = 1, kWeb = 2 };
 
-    // sName is the other side's display name in the direction keys ("lbl-<name> to Safe",
-    // "lbl-Safe to <name>"). Receiving is on; sending is on only for the web service; the
-    // variant's own category is on and listed first.
+    // sName is the other side's display name ("Google", "Outlook", "Web"), which names the
+    // keys of the two direction boxes (lbl-Google to Safe, lbl-Safe to Google). Receiving is on;
+    // sending is on only for the web service; the variant's own category is on and listed first.
     CvhPanelSyncSelCat(wxWindow* pParent, const wxString& sName, int nVariant);
 
     bool IsReceive() const;
