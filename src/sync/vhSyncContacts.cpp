@@ -89,7 +89,7 @@ void ApplyOne(const CTcpDataTreeItem& oRemote, CTcpDataTreeItem* pLocal)
     const bool bDeleted = oRemote.GetChildText("is_deleted") != "0";
     CTcpDataTreeItem* pTree = pRow->GetChild("row_data_tree");
     if (!pLocal)
-        pTree->GetChild("categorys")->GetChild(kSyncCatAddedAfterSync);
+        pTree->GetChild("categorys")->GetChild(g_szCategoryAddedKey);
 
     if (bDeleted) {
         if (pLocal)
@@ -115,9 +115,9 @@ std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
         s += '"';
     };
     if (oOptions.m_bGoogle)
-        add(kSyncCatGoogle);
+        add(g_szCategoryGoogleKey);
     if (oOptions.m_bOutlook)
-        add(kSyncCatOutlook);
+        add(g_szCategoryOutlookKey);
     if (s.empty())
         s = '"' + sOwnCategory + '"';
     return s;

@@ -3,15 +3,15 @@
 // files contacts under.
 #include <string>
 
+#include "store/vhCategories.h"
+
 namespace Strata {
 class CTcpDataTreeItem;
 }
 
-// Categories of contact sync (names of category nodes).
-constexpr const char* kSyncCatContacts = "0-sync-contacts";  // parent of the two below
-constexpr const char* kSyncCatGoogle = "0-1-sync-google";
-constexpr const char* kSyncCatOutlook = "0-1-sync-outlook";
-constexpr const char* kSyncCatAddedAfterSync = "0-added-after-syns";  // created by a sync
+// The special categories of contact sync are the store's keys (store/vhCategories.h):
+// g_szCategoryGoogleKey and g_szCategoryOutlookKey file the contacts that take part,
+// g_szCategoryAddedKey marks the ones a contact sync created.
 
 // What a contact transport does beyond the shared shape.
 class IvhContactTransport {
@@ -19,7 +19,7 @@ public:
     virtual ~IvhContactTransport() = default;
     // "Google" or "Outlook": names the log label "Sync <name> To Local".
     virtual std::string Name() const = 0;
-    // The category of the transport's own contacts (kSyncCatGoogle, kSyncCatOutlook).
+    // The category of the transport's own contacts (g_szCategoryGoogleKey, g_szCategoryOutlookKey).
     virtual std::string OwnCategory() const = 0;
     // Sends the local contacts of the difference list (oDiff names guids of oLocalRows,
     // which hold full vh_row rows). Counts what it sends. False when sending failed.
@@ -30,8 +30,8 @@ public:
 struct CvhContactSyncOptions {
     bool m_bReceive = true;   // remote contacts into the safe
     bool m_bSend = false;     // the safe's contacts to the remote side
-    bool m_bGoogle = false;   // send contacts filed under kSyncCatGoogle
-    bool m_bOutlook = false;  // send contacts filed under kSyncCatOutlook
+    bool m_bGoogle = false;   // send contacts filed under g_szCategoryGoogleKey
+    bool m_bOutlook = false;  // send contacts filed under g_szCategoryOutlookKey
 };
 
 // The full-text filter on the category column for the contacts to send: every chosen
@@ -45,7 +45,7 @@ std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
 // the remote row set, in one transaction. Remote rows carry "guid", "sha1",
 // "last_update", "is_deleted" and the field tree "row_data_tree".
 // - a contact the safe has keeps its local-only fields and categories; one it did not
-//   have is filed under kSyncCatAddedAfterSync as well;
+//   have is filed under g_szCategoryAddedKey as well;
 // - a contact deleted remotely is marked deleted (and stamped now) when the safe has it,
 //   and not created when it has not;
 // - "sha1" is the digest of the stored field tree.

@@ -14,7 +14,7 @@ const char* const T2 = "2020-01-02 10:00:00";
 class FakeTransport : public IvhContactTransport {
 public:
     std::string Name() const override { return "Google"; }
-    std::string OwnCategory() const override { return kSyncCatGoogle; }
+    std::string OwnCategory() const override { return g_szCategoryGoogleKey; }
     bool Send(const CTcpDataTreeItem& rows, const CTcpDataTreeItem& diff) override
     {
         m_bCalled = true;
@@ -66,25 +66,25 @@ protected:
 TEST_F(ContactSync, ReceivedContactsMergeAndDeletionsFollow)
 {
     Put(Local(), "had", {{"Phone", "111"}}, T1, "0", {"Contacts-work"});
-    Put(Local(), "gone-here", {{"Phone", "222"}}, T1, "0", {kSyncCatGoogle});
-    Remote("new-one", T1, "0", {kSyncCatGoogle});
-    Remote("had", T2, "0", {kSyncCatGoogle});
+    Put(Local(), "gone-here", {{"Phone", "222"}}, T1, "0", {g_szCategoryGoogleKey});
+    Remote("new-one", T1, "0", {g_szCategoryGoogleKey});
+    Remote("had", T2, "0", {g_szCategoryGoogleKey});
     Remote("gone-never", T2, "1", {});
-    Remote("gone-here", T2, "1", {kSyncCatGoogle});
+    Remote("gone-here", T2, "1", {g_szCategoryGoogleKey});
 
     CvhContactSyncOptions opt;
     opt.m_bSend = true;
     opt.m_bGoogle = true;
     EXPECT_TRUE(g_f_Sync_Contacts(m_transport, m_remote, opt));
 
-    EXPECT_TRUE(Has("new-one", kSyncCatAddedAfterSync));
-    EXPECT_TRUE(Has("new-one", kSyncCatGoogle));
+    EXPECT_TRUE(Has("new-one", g_szCategoryAddedKey));
+    EXPECT_TRUE(Has("new-one", g_szCategoryGoogleKey));
     EXPECT_EQ(Column(Local(), "new-one", "sha1"), Fields(Local(), "new-one")->GetDigest());
     EXPECT_EQ(Found(Local(), "gid"), 2);  // new-one and had
 
-    EXPECT_FALSE(Has("had", kSyncCatAddedAfterSync));
+    EXPECT_FALSE(Has("had", g_szCategoryAddedKey));
     EXPECT_TRUE(Has("had", "Contacts-work"));
-    EXPECT_TRUE(Has("had", kSyncCatGoogle));
+    EXPECT_TRUE(Has("had", g_szCategoryGoogleKey));
     EXPECT_EQ(Fields(Local(), "had")->GetChildText("Phone"), "111");
     EXPECT_EQ(Fields(Local(), "had")->GetChildText("google-id"), "gid-had");
     EXPECT_EQ(Count(Local(), "select count(*) from vh_row where guid='had'"), 1);
@@ -102,9 +102,9 @@ TEST_F(ContactSync, ReceivedContactsMergeAndDeletionsFollow)
 
 TEST_F(ContactSync, SendingForBothCategoriesTakesContactsFiledUnderBoth)
 {
-    Put(Local(), "both", {}, T1, "0", {kSyncCatGoogle, kSyncCatOutlook});
-    Put(Local(), "google-only", {}, T1, "0", {kSyncCatGoogle});
-    Put(Local(), "outlook-only", {}, T1, "0", {kSyncCatOutlook});
+    Put(Local(), "both", {}, T1, "0", {g_szCategoryGoogleKey, g_szCategoryOutlookKey});
+    Put(Local(), "google-only", {}, T1, "0", {g_szCategoryGoogleKey});
+    Put(Local(), "outlook-only", {}, T1, "0", {g_szCategoryOutlookKey});
 
     CvhContactSyncOptions opt;
     opt.m_bReceive = false;
