@@ -21,9 +21,10 @@ public:
     ~CSocket() override;
 
     // Reads until nLen bytes are in or the peer closes; returns the count. With nTimeout not
-    // 0, waits at most nTimeout ms for each part and raises CSockExceptionToutRead "Timeout
-    // for read from socket" when none comes. An error with nothing read raises "Could not
-    // read from socket" (category 3); after some bytes it returns what arrived.
+    // 0, waits at most nTimeout ms for each part; when nothing at all came in time it raises
+    // CSockExceptionToutRead "Timeout for read from socket". An error with nothing read
+    // raises "Could not read from socket" (category 3). After some bytes, a time-out or an
+    // error returns what arrived.
     size_t Read(void* pBuffer, size_t nLen, int nTimeout) override;
     // As Read, but a time-out or an error with nothing read returns -1 instead of raising.
     int64_t ReadSoft(void* pBuffer, size_t nLen, int nTimeout);
