@@ -21,7 +21,7 @@ public:
     ~CSocket() override;
 
     // Reads until nLen bytes are in or the peer closes; returns the count. With nTimeout not
-    // 0, waits at most nTimeout ms for each part; when nothing at all came in time it raises
+    // 0, waits at most nTimeout ms for more bytes; when nothing at all came in time it raises
     // CSockExceptionToutRead "Timeout for read from socket". An error with nothing read
     // raises "Could not read from socket" (category 3). After some bytes, a time-out or an
     // error returns what arrived.
