@@ -88,6 +88,11 @@ const std::vector<SCommand>& Commands()
         {"restore-backup", "FILE", 1, 1, {}},
         {"dump", "FILE [--key KEY]", 1, 1, {{"key", true, false}}},
         {"check", "SAFE", 1, 1, {}},
+        {"sync",
+         "SAFE OTHER_FOLDER   (password on stdin; the copy's on the next line if it differs)",
+         2,
+         2,
+         {}},
     };
     return s_commands;
 }

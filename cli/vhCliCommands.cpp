@@ -10,6 +10,7 @@
 #include "cli/vhCliHistoryCommands.h"
 #include "cli/vhCliRecordCommands.h"
 #include "cli/vhCliSafeCommands.h"
+#include "cli/vhCliSync.h"
 
 namespace {
 using Command = std::function<void(const CvhCliArgs&, CvhCliInput&)>;
@@ -50,6 +51,7 @@ void CvhCliCommands::Run()
         {"restore-history", Of(&CvhCliHistoryCommands::RestoreHistory)},
         {"categories", Of(&CvhCliCategoryCommands::Categories)},
         {"category", Of(&CvhCliCategoryCommands::Category)},
+        {"sync", Of(&CvhCliSyncCommands::Sync)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())

@@ -233,6 +233,25 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
     return true;
 }
 
+int64_t g_f_StoreSyncedRecord(CTcpDataTreeItem& oRecord, DBIpp::CDbh* pDbh)
+{
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    if (!pRow)
+        throw vhExStd("in g_f_StoreSyncedRecord pRow == NULL");
+    pRow->SetAttr("table", "vh_row");
+    pRow->SetAttr("table_base", "vh_row");
+    DropNamelessCategories(oRecord);
+    const std::string sSearch = MakeRowSearchKeys(oRecord);
+    const std::string sCategories = MakeRowCategoryKeys(oRecord);
+    if (!pRow->PackChild("row_data_tree", "row_data"))
+        throw vhExStd("in g_f_StoreSyncedRecord row_data_tree == NULL");
+    CTcpDataTreeItem oResult;
+    oResult.SetName("Result");
+    FzelSaveRow(&oResult, oRecord, true, pDbh);
+    g_f_Dbh(pDbh).Do(SearchRowSql(pRow->GetChildText("guid"), sSearch, sCategories));
+    return ToInt64(oResult.GetChildText("LastInsertedId"));
+}
+
 bool MarkRowDeleted(const CTcpDataTreeItem& oRow, bool bInTransaction)
 {
     return DoRowChange("update " + oRow.GetAttr("table") +
