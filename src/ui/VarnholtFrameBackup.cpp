@@ -8,6 +8,7 @@
 
 #include "store/vhBackup.h"
 #include "store/vhGlobals.h"
+#include "store/vhSafeInfo.h"
 #include "ui/VarnholtFrame.h"
 #include "ui/vhModal.h"
 
@@ -47,6 +48,12 @@ void VarnholtFrame::OnRestoreBackup(wxCommandEvent& WXUNUSED(event))
     std::string sDbguid;
     try {
         wxBusyInfo oBusy(g_f_Text("msg-Please-wait"), this);
+        // A safe the backup replaces is kept in a backup of its own first: restoring the
+        // wrong file, or an older one, must never cost the user the newer records.
+        const std::string sId = g_f_BackupSafeId(sPath);
+        if (wxFileName::FileExists(g_f_SafeInfoPath(sId)) ||
+            wxFileName::FileExists(g_f_SafeDbPath(sId)))
+            g_f_BackupStoredSafe(sId);
         // Checked and all or nothing: a backup that is refused leaves every file as it was.
         sDbguid = g_f_RestoreBackup(sPath);
     } catch (const std::exception&) {

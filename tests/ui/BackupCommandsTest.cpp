@@ -2,6 +2,8 @@
 // safe they bring back into the login panel, and what they say when they fail.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <filesystem>
 
 #include "SafeViewFixture.h"
@@ -76,6 +78,17 @@ TEST_F(BackupCommandsTest, ABackupSavedFromTheMenuIsRestoredAndSelectedInTheLogi
     EXPECT_EQ(Selected(), home);
     EnterPassword("pw1");
     EXPECT_TRUE(m_pFrame->IsSafeOpen());
+
+    // Restored over the present safe, the backup replaces it, and the safe it replaced is
+    // kept in a backup of its own.
+    PressEscape();
+    const auto nBefore =
+        std::distance(fs::directory_iterator(m_dir / "backups"), fs::directory_iterator());
+    vhModalTest::PushText(wxString::FromUTF8(backup.string()));
+    Command(ID_vhSAFE_RESTORE_BACKUP);
+    EXPECT_EQ(Selected(), home);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "backups"), fs::directory_iterator()),
+              nBefore + 1);
 }
 
 TEST_F(BackupCommandsTest, FailuresAreToldAndChangeNothingAndCancelDoesNothing)
