@@ -8,7 +8,6 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
-#include "dbipp/Ex.h"
 #include "store/vhGlobals.h"
 #include "strata/Exceptions.h"
 
@@ -194,8 +193,6 @@ bool CvhDlgSyncBase::RunCaught(bool* pbThrew)
     } catch (const Strata::CSockException& e) {
         sError = SocketErrorText(e);
     } catch (const Strata::CException& e) {
-        sError = wxString::FromUTF8(e.what());
-    } catch (const DBIpp::CEx& e) {
         sError = wxString::FromUTF8(e.what());
     } catch (const std::exception& e) {
         sError = wxString::FromUTF8(e.what());

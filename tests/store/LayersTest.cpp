@@ -1,4 +1,4 @@
-// The libraries depend one way: strata, dbipp -> store -> ui, and the widget libraries
+// The libraries depend one way: strata, dbipp -> store -> sync -> ui and the command line, and the widget libraries
 // serve the windows without reaching into the store or the windows. Every quoted include
 // of a library names its folder from the source root; only the folders it may use pass.
 #include <gtest/gtest.h>
@@ -28,6 +28,11 @@ TEST(Layers, EachLibraryIncludesOnlyTheLayersBelowIt)
         {"src/store", {"store", "dbipp", "strata", "platform"}},
         {"zel-lib", {"zel-lib", "strata"}},
         {"wxExt", {"wxExt", "strata"}},
+        {"src/sync", {"sync", "store", "dbipp", "strata", "platform"}},
+        // The windows and the command line work through the store's verbs, never on the
+        // database directly.
+        {"src/ui", {"ui", "sync", "store", "strata", "platform", "zel-lib", "wxExt"}},
+        {"cli", {"cli", "sync", "store", "strata", "platform"}},
     };
     const std::regex include(R"re(#\s*include\s*"([^"]*)")re");
     for (const SLayer& layer : layers) {
