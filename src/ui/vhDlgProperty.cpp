@@ -3,7 +3,14 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "store/vhGlobals.h"
+
+namespace {
+// A day: beyond it the idle lock is as good as switched off.
+const int kMaxLockMinutes = 24 * 60;
+}  // namespace
 
 CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     : CvhDialog(pParent, g_f_Text("mnu-Options"), "CvhDlgProperty")
@@ -28,6 +35,13 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
                                       wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 2);
     pSizeRow->Add(m_pAttachMaxSize, 0, wxALIGN_CENTER_VERTICAL);
     pMainSizer->Add(pSizeRow, 0, wxALL, 6);
+    auto* pLockRow = new wxBoxSizer(wxHORIZONTAL);
+    pLockRow->Add(new wxStaticText(pMain, wxID_ANY, g_f_Text("lbl-lock-after-minutes")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_pLockAfterMinutes = new wxSpinCtrl(pMain, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                         wxDefaultSize, wxSP_ARROW_KEYS, 0, kMaxLockMinutes, 10);
+    pLockRow->Add(m_pLockAfterMinutes, 0, wxALIGN_CENTER_VERTICAL);
+    pMainSizer->Add(pLockRow, 0, wxALL, 6);
     pMain->SetSizer(pMainSizer);
 
     auto* pContact = new wxPanel(this, wxID_ANY);
@@ -52,6 +66,8 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     m_pBirthdayRemind->SetValue(g_pGlobals->GetOptionBool("BirthdayRemind", true));
     long nMax = g_pGlobals->GetOptionInt("AttachMaxSize", 2);
     m_pAttachMaxSize->SetValue(static_cast<int>(nMax < 0 ? 0 : (nMax > 100 ? 100 : nMax)));
+    const long nLock = g_pGlobals->GetOptionInt("LockAfterMinutes", 10);
+    m_pLockAfterMinutes->SetValue(static_cast<int>(std::clamp(nLock, 0L, long(kMaxLockMinutes))));
 
     // Fitted with both pages shown, so either page has room; never smaller than a tidy minimum.
     FinishLayout(wxSize(520, 280));
@@ -79,6 +95,7 @@ void CvhDlgProperty::SaveOptions()
     g_pGlobals->SetOption("ShowMiddleName", m_pShowMiddleName->GetValue());
     g_pGlobals->SetOption("BirthdayRemind", m_pBirthdayRemind->GetValue());
     g_pGlobals->SetOption("AttachMaxSize", static_cast<long>(m_pAttachMaxSize->GetValue()));
+    g_pGlobals->SetOption("LockAfterMinutes", static_cast<long>(m_pLockAfterMinutes->GetValue()));
     g_pGlobals->FlushOptions();
 }
 
