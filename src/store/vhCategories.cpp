@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dbipp/Dbh.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 #include "store/vhAtomicFile.h"
@@ -181,22 +182,13 @@ std::string TrimmedTitle(const std::string& sTitle)
     return s;
 }
 
-struct SthReleaser {
-    void operator()(DBIpp::CSth* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-
 // The stored tree into pOut (left empty when there is none), rid of items without a name.
 // Unlike GetConf this lets a failing read raise its error, a busy database included:
 // taking it for "no tree yet" would let the next save replace the user's categories with
 // a tree of that one edit.
 void LoadStoredTree(CTcpDataTreeItem* pOut)
 {
-    std::unique_ptr<DBIpp::CSth, SthReleaser> p(
-        g_oDbh.Prepare("select  key_val  from vh_conf where key_name='categories';"));
+    DBIpp::CSthPtr p(g_oDbh.Prepare("select  key_val  from vh_conf where key_name='categories';"));
     const DBIpp::CRow* pRow = p->Fetch();
     const DBIpp::CField* pVal = pRow ? pRow->Find("key_val") : nullptr;
     if (pVal && pVal->m_pData && pVal->m_nLength > 0)
