@@ -12,6 +12,7 @@
 
 #include "platform/vhInstanceFinder.h"
 #include "platform/vhOsProcess.h"
+#include "platform/vhSessionLock.h"
 #include "store/vhCategories.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
@@ -62,6 +63,8 @@ VarnholtFrame::VarnholtFrame()
 {
     SetIcon(g_wxExt_GetIcon("01VARNHOLT"));
     m_pAutoLock = std::make_unique<CvhAutoLock>([this] { LockNow(); });
+    // When the desktop locks its screen, the open safe locks too.
+    m_pSessionLock = CvhSessionLockWatch::Start([this] { Lock(); });
     // A first start has no stored place: the middle of the screen is a better one than a corner.
     m_bStoredGeometry = zelPersistentFrame::RegisterAndRestore(this);
     if (!m_bStoredGeometry)

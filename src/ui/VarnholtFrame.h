@@ -8,6 +8,7 @@
 #include <string>
 
 class CvhAutoLock;
+class CvhSessionLockWatch;
 class CvhDbFrame;
 class CvhLoginPanel;
 
@@ -29,7 +30,8 @@ public:
     // Locks the open safe: closes it as CloseSafe does (its state is saved) and leaves it
     // selected in the login panel, ready for its password. While a modal dialog is open
     // the lock waits until the dialog closes. Nothing happens when no safe is open.
-    // The menu command "mnu-Safe-lock" and the idle watch come here.
+    // The menu command "mnu-Safe-lock", the idle watch and the desktop's session lock come
+    // here.
     void Lock();
     // True while a lock waits for a modal dialog to close.
     bool IsLockPending() const;
@@ -77,6 +79,7 @@ private:
     CvhDbFrame* m_pDbFrame = nullptr;
     wxBoxSizer* m_pSizer = nullptr;
     std::unique_ptr<CvhAutoLock> m_pAutoLock;
+    std::unique_ptr<CvhSessionLockWatch> m_pSessionLock;
     long m_nLockAfterOverride = -1;
     bool m_bWizardRunning = false;
     // True once the window has a size of its own: stored, or grown for the first safe.

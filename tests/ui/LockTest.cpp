@@ -1,5 +1,6 @@
 // Locking the open safe: by the menu command, after a time without input, and never while a
 // modal dialog is open.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <wx/utils.h>
 
@@ -7,6 +8,7 @@
 #include <functional>
 
 #include "SafeViewFixture.h"
+#include "platform/vhSessionLock.h"
 #include "store/vhDb.h"
 #include "ui/vhDbFrame.h"
 #include "ui/vhDlgChangePass.h"
@@ -144,6 +146,53 @@ TEST_F(LockTest, LockWaitsForAnOpenModalDialog)
         EXPECT_FALSE(m_pFrame->IsLockPending());
         CloseFrame();
     }
+}
+
+// The screen locker's signal on the session bus locks the open safe; its "unlocked" does
+// nothing. A private bus stands in for the desktop's.
+TEST_F(LockTest, DesktopSessionLockLocksTheSafe)
+{
+    const char* szOld = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string sOld = szOld ? szOld : "";
+    GTestDBus* pBus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(pBus);
+    GDBusConnection* pSender = g_dbus_connection_new_for_address_sync(
+        g_test_dbus_get_bus_address(pBus),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    ASSERT_NE(pSender, nullptr);
+    const auto send = [&](const char* szInterface, bool bActive) {
+        g_dbus_connection_emit_signal(pSender, nullptr, "/org/freedesktop/ScreenSaver", szInterface,
+                                      "ActiveChanged", g_variant_new("(b)", bActive), nullptr);
+        g_dbus_connection_flush_sync(pSender, nullptr, nullptr);
+    };
+
+    for (const char* szInterface : {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"}) {
+        SCOPED_TRACE(szInterface);
+        OpenSafe(szInterface);
+        send(szInterface, false);
+        EXPECT_FALSE(RunFor(300, [&] { return Locked(); }));
+        send(szInterface, true);
+        EXPECT_TRUE(RunFor(5000, [&] { return Locked(); }));
+        ExpectLockedOnTheSafe();
+        CloseFrame();
+    }
+
+    g_dbus_connection_close_sync(pSender, nullptr, nullptr);
+    g_object_unref(pSender);
+    g_test_dbus_down(pBus);
+    g_object_unref(pBus);
+    if (szOld)
+        setenv("DBUS_SESSION_BUS_ADDRESS", sOld.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    // Without a session bus there is nothing to listen to, and no error.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_FALSE(CvhSessionLockWatch::Start([] {})->IsListening());
+    if (szOld)
+        setenv("DBUS_SESSION_BUS_ADDRESS", sOld.c_str(), 1);
 }
 
 }  // namespace
