@@ -31,6 +31,13 @@ public:
             m_subscriptions[m_nSubscriptions++] = g_dbus_connection_signal_subscribe(
                 m_pBus, nullptr, szInterface, "ActiveChanged", nullptr, nullptr,
                 G_DBUS_SIGNAL_FLAGS_NONE, &CGioSessionLockWatch::OnSignal, this, nullptr);
+        // The bus handles a connection's messages in order: once it answers this, the
+        // subscriptions above are in place and no signal sent from now on is missed.
+        GVariant* pReply = g_dbus_connection_call_sync(
+            m_pBus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer",
+            "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (pReply)
+            g_variant_unref(pReply);
     }
     ~CGioSessionLockWatch() override
     {
