@@ -26,6 +26,7 @@
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "ui/vhLoginPanel.h"
+#include "ui/vhSecretClipboard.h"
 #include "ui/vhWizardMakeSafe.h"
 #include "wxExt/src/wxExtResources.h"
 #include "zel-lib/src/zelPersistentFrame.h"
@@ -411,6 +412,8 @@ void VarnholtFrame::OnPassToSafeView(wxCommandEvent& event)
 void VarnholtFrame::CloseSafe()
 {
     m_pAutoLock->Stop();
+    // A value copied from the safe does not outlast it on the clipboard.
+    vhClearCopiedSecret();
     if (m_pDbFrame) {
         // Its state is stored now; the window itself goes once the event that closes it
         // (a click on its own button, a key in one of its controls) is over.
@@ -467,6 +470,7 @@ void VarnholtFrame::DeleteTempFiles()
 
 void VarnholtFrame::OnClose(wxCloseEvent& WXUNUSED(event))
 {
+    vhClearCopiedSecret();
     DeleteTempFiles();
     Destroy();
 }
