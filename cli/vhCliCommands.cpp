@@ -51,6 +51,8 @@ void CvhCliCommands::Run()
         {"restore-history", Of(&CvhCliHistoryCommands::RestoreHistory)},
         {"categories", Of(&CvhCliCategoryCommands::Categories)},
         {"category", Of(&CvhCliCategoryCommands::Category)},
+        {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
+        {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
     };
     const auto it = s_commands.find(m_oArgs.Command());

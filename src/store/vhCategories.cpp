@@ -13,6 +13,7 @@
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 #include "store/vhAtomicFile.h"
+#include "store/vhBackup.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhHistory.h"
@@ -531,9 +532,10 @@ void WriteCategoryTreeFile(const std::string& sPath)
 {
     Strata::CFileMem oMem;
     g_f_GetCategoryTree()->SaveFile(oMem, 30000);
+    const wxString sFile = wxString::FromUTF8(sPath);
     CvhAtomicFile::WriteAll(
-        wxString::FromUTF8(sPath),
-        std::string(reinterpret_cast<const char*>(oMem.GetData()), oMem.GetSize()));
+        sFile, std::string(reinterpret_cast<const char*>(oMem.GetData()), oMem.GetSize()));
+    g_f_RemoveDuplicates(sFile, false);
 }
 
 bool RestoreCategoryTreeFile(const std::string& sPath)
