@@ -1,6 +1,5 @@
 #include "cli/vhCliInput.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -15,6 +14,7 @@
 #endif
 
 #include "cli/vhCliError.h"
+#include "platform/vhOsProcess.h"
 
 namespace {
 bool StdinIsTerminal()
@@ -75,8 +75,7 @@ bool SetEcho(bool bOn)
 
 void Wipe(std::string& s)
 {
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
+    g_f_OsWipe(s);
 }
 }  // namespace
 
@@ -89,6 +88,9 @@ std::string CvhCliInput::Read(const std::string& sPrompt, const std::string& sWh
         std::cerr << sPrompt << std::flush;
     }
     std::string sLine;
+    // Room for any sane line from the start: a buffer that grows leaves the characters
+    // read so far behind in freed memory.
+    sLine.reserve(1024);
     const bool bGot = static_cast<bool>(std::getline(std::cin, sLine));
     if (bHideEcho) {
         SetEcho(true);

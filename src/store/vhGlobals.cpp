@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "platform/vhOsFiles.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhBackupRestore.h"
 
 CvhGlobals* g_pGlobals = nullptr;
@@ -129,8 +130,10 @@ void g_f_InitGlobals(const wxString& sAppName)
 {
     if (g_pGlobals)
         return;
-    // Safes, their journals, backups and settings are nobody else's business.
+    // Safes, their journals, backups and settings are nobody else's business, and neither
+    // is the memory that holds their passwords: no core dumps.
     g_f_OsOwnerOnlyFiles();
+    g_f_OsNoCoreDumps();
     const wxString sExeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
     // The toolkit reports a failure to change directory itself; we then keep the old one.
     wxSetWorkingDirectory(sExeDir);
@@ -143,6 +146,7 @@ void g_f_InitGlobalsAt(const wxString& sAppName, const wxString& sAppDir)
     if (g_pGlobals)
         return;
     g_f_OsOwnerOnlyFiles();
+    g_f_OsNoCoreDumps();
     wxFileName oDir = wxFileName::DirName(sAppDir);
     oDir.MakeAbsolute();
     wxString sDir = oDir.GetPath();

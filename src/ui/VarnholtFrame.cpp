@@ -11,11 +11,14 @@
 #include <algorithm>
 
 #include "platform/vhInstanceFinder.h"
+#include "platform/vhOsProcess.h"
+#include "platform/vhSessionLock.h"
 #include "store/vhCategories.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
 #include "store/vhSafeInfo.h"
 #include "strata/TcpDataTreeItem.h"
+#include "ui/vhAutoLock.h"
 #include "ui/vhDbFrame.h"
 #include "ui/vhDlgAbout.h"
 #include "ui/vhDlgOrderDb.h"
@@ -23,6 +26,7 @@
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "ui/vhLoginPanel.h"
+#include "ui/vhSecretClipboard.h"
 #include "ui/vhWizardMakeSafe.h"
 #include "wxExt/src/wxExtResources.h"
 #include "zel-lib/src/zelPersistentFrame.h"
@@ -42,9 +46,12 @@ wxMenuItem* AppendItem(wxMenu* pMenu, int nId, const char* szKey, const char* sz
 
 // Ids whose items are enabled only while no safe is open, or only while one is.
 const int s_closedIds[] = {ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT};
-const int s_openIds[] = {ID_vhSAFE_BACKUP,     ID_vhSAFE_CLOSE,    ID_vhSYNC_USB,
-                         ID_vhSYNC_WEB,        ID_vhSYNC_GOOGLE,   ID_vhSYNC_OUTLOOK,
-                         ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY};
+const int s_openIds[] = {ID_vhSAFE_BACKUP,  ID_vhSAFE_LOCK,       ID_vhSAFE_CLOSE,
+                         ID_vhSYNC_USB,     ID_vhSYNC_WEB,        ID_vhSYNC_GOOGLE,
+                         ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD,
+                         ID_vhSHOW_BIRTHDAY};
+// The lock's key is the same in every language.
+const char* const s_szLockKey = "\tCtrl+L";
 // Commands the safe view carries out.
 const int s_passedIds[] = {ID_vhSYNC_USB,     ID_vhSYNC_WEB,        ID_vhSYNC_GOOGLE,
                            ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD,
@@ -56,6 +63,9 @@ VarnholtFrame::VarnholtFrame()
               wxDEFAULT_FRAME_STYLE, "VarnholtFrame")
 {
     SetIcon(g_wxExt_GetIcon("01VARNHOLT"));
+    m_pAutoLock = std::make_unique<CvhAutoLock>([this] { LockNow(); });
+    // When the desktop locks its screen, the open safe locks too.
+    m_pSessionLock = CvhSessionLockWatch::Start([this] { Lock(); });
     // A first start has no stored place: the middle of the screen is a better one than a corner.
     m_bStoredGeometry = zelPersistentFrame::RegisterAndRestore(this);
     if (!m_bStoredGeometry)
@@ -79,6 +89,7 @@ VarnholtFrame::VarnholtFrame()
     Bind(wxEVT_MENU, &VarnholtFrame::OnOptions, this, ID_vhOPTIONS_CONF);
     Bind(wxEVT_MENU, &VarnholtFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &VarnholtFrame::OnCloseSafe, this, ID_vhSAFE_CLOSE);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnLock, this, ID_vhSAFE_LOCK);
     Bind(wxEVT_MENU, &VarnholtFrame::OnSafeOrder, this, ID_vhSAFE_ORDER);
     Bind(wxEVT_BUTTON, &VarnholtFrame::OnCloseSafe, this, ID_vhCLOSE_SAFE_BTN);
     Bind(wxEVT_BUTTON, &VarnholtFrame::OnOpenSafe, this, ID_vhOPEN_SAFE);
@@ -109,6 +120,8 @@ void VarnholtFrame::BuildMenus()
     pSafe->AppendSeparator();
     AppendItem(pSafe, ID_vhSAFE_ORDER, "mnu-Safe-order");
     pSafe->AppendSeparator();
+    AppendItem(pSafe, ID_vhSAFE_LOCK, "mnu-Safe-lock")
+        ->SetItemLabel(g_f_Text("mnu-Safe-lock") + s_szLockKey);
     AppendItem(pSafe, ID_vhSAFE_CLOSE, "mnu-Safe-close", "CLOSE");
 
     auto* pSync = new wxMenu;
@@ -185,6 +198,8 @@ void VarnholtFrame::RelabelMenus()
         pBar->SetLabel(it.nId, g_f_Text(it.szKey));
         pBar->SetHelpString(it.nId, g_f_Text(it.szKey));
     }
+    pBar->SetLabel(ID_vhSAFE_LOCK, g_f_Text("mnu-Safe-lock") + s_szLockKey);
+    pBar->SetHelpString(ID_vhSAFE_LOCK, g_f_Text("mnu-Safe-lock"));
 }
 
 void VarnholtFrame::SwitchLanguage(const wxString& sLanguage)
@@ -233,8 +248,14 @@ void VarnholtFrame::OnUpdateOpen(wxUpdateUIEvent& event)
 
 void VarnholtFrame::OnOptions(wxCommandEvent& WXUNUSED(event))
 {
-    CvhDlgProperty dlg(this);
-    dlg.ShowModal();
+    {
+        CvhDlgProperty dlg(this);
+        if (dlg.ShowModal() != wxID_OK)
+            return;
+    }
+    // A new idle time applies to the open safe at once.
+    if (IsSafeOpen())
+        m_pAutoLock->Start(GetLockAfter());
 }
 
 void VarnholtFrame::OnAbout(wxCommandEvent& WXUNUSED(event))
@@ -247,6 +268,49 @@ void VarnholtFrame::OnAbout(wxCommandEvent& WXUNUSED(event))
 void VarnholtFrame::OnCloseSafe(wxCommandEvent& WXUNUSED(event))
 {
     CloseSafe();
+}
+
+void VarnholtFrame::OnLock(wxCommandEvent& WXUNUSED(event))
+{
+    Lock();
+}
+
+void VarnholtFrame::Lock()
+{
+    if (IsSafeOpen())
+        m_pAutoLock->Request();
+}
+
+bool VarnholtFrame::IsLockPending() const
+{
+    return m_pAutoLock->IsPending();
+}
+
+void VarnholtFrame::LockNow()
+{
+    if (!IsSafeOpen())
+        return;
+    const wxString sDbguid = g_pGlobals->GetConfText("safe_guid", wxEmptyString);
+    CloseSafe();
+    // The safe that was open is the one whose password is asked for.
+    LoadSafes(sDbguid);
+    m_pLoginPanel->m_pPassword->SetFocus();
+}
+
+void VarnholtFrame::SetLockAfter(long nMilliseconds)
+{
+    m_nLockAfterOverride = nMilliseconds < 0 ? -1 : nMilliseconds;
+    if (IsSafeOpen())
+        m_pAutoLock->Start(GetLockAfter());
+}
+
+long VarnholtFrame::GetLockAfter() const
+{
+    if (m_nLockAfterOverride >= 0)
+        return m_nLockAfterOverride;
+    const long nMinutes = g_pGlobals->GetOptionInt("LockAfterMinutes", 10);
+    // More than a day is as good as never, and keeps the milliseconds in range.
+    return nMinutes <= 0 ? 0 : std::min(nMinutes, 24L * 60) * 60 * 1000;
 }
 
 void VarnholtFrame::OnSafeOrder(wxCommandEvent& WXUNUSED(event))
@@ -305,7 +369,10 @@ bool VarnholtFrame::OpenSelectedSafe()
     Strata::CTcpDataTreeItem* pInfo = m_pLoginPanel->GetSelectedSafe();
     if (!pInfo)
         return false;
-    const std::string sPassword = m_pLoginPanel->GetPassword().ToStdString(wxConvUTF8);
+    wxString sTyped = m_pLoginPanel->GetPassword();
+    std::string sPassword = sTyped.ToStdString(wxConvUTF8);
+    g_f_OsWipe(sTyped);
+    CvhWipeOnExit oWipe(sPassword);
     m_pLoginPanel->ClearPassword();
     const std::string sDbguid = pInfo->GetChildText("dbguid");
     const std::string sTitle = g_f_SafeTitle(*pInfo);
@@ -333,6 +400,7 @@ bool VarnholtFrame::OpenSelectedSafe()
     Layout();
     m_pDbFrame->Refresh();
     m_pDbFrame->GetFocusControl()->SetFocus();
+    m_pAutoLock->Start(GetLockAfter());
     return true;
 }
 
@@ -345,6 +413,9 @@ void VarnholtFrame::OnPassToSafeView(wxCommandEvent& event)
 
 void VarnholtFrame::CloseSafe()
 {
+    m_pAutoLock->Stop();
+    // A value copied from the safe does not outlast it on the clipboard.
+    vhClearCopiedSecret();
     if (m_pDbFrame) {
         // Its state is stored now; the window itself goes once the event that closes it
         // (a click on its own button, a key in one of its controls) is over.
@@ -401,6 +472,7 @@ void VarnholtFrame::DeleteTempFiles()
 
 void VarnholtFrame::OnClose(wxCloseEvent& WXUNUSED(event))
 {
+    vhClearCopiedSecret();
     DeleteTempFiles();
     Destroy();
 }

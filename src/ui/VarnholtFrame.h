@@ -4,8 +4,11 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <memory>
 #include <string>
 
+class CvhAutoLock;
+class CvhSessionLockWatch;
 class CvhDbFrame;
 class CvhLoginPanel;
 
@@ -24,6 +27,20 @@ public:
     bool OpenSelectedSafe();
     // Closes the open safe (if any) and shows the login panel again.
     void CloseSafe();
+    // Locks the open safe: closes it as CloseSafe does (its state is saved) and leaves it
+    // selected in the login panel, ready for its password. While a modal dialog is open
+    // the lock waits until the dialog closes. Nothing happens when no safe is open.
+    // The menu command "mnu-Safe-lock", the idle watch and the desktop's session lock come
+    // here.
+    void Lock();
+    // True while a lock waits for a modal dialog to close.
+    bool IsLockPending() const;
+    // The time without input after which an open safe locks, in milliseconds (0: never).
+    // By default it is the option LockAfterMinutes (10; 0: never), read when a safe opens
+    // and when the options are saved; nMilliseconds >= 0 overrides it, < 0 returns to it.
+    // An open safe's watch restarts with the new time.
+    void SetLockAfter(long nMilliseconds);
+    long GetLockAfter() const;
     // Runs the safe-creation wizard (bImport: bringing a safe in) and lists a new safe.
     void RunWizard(bool bImport);
     // Refills the login panel's list of safes, selecting the safe of sDbguid (or the one
@@ -48,6 +65,8 @@ private:
     void OnOptions(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnCloseSafe(wxCommandEvent& event);
+    void OnLock(wxCommandEvent& event);
+    void LockNow();
     void OnSafeOrder(wxCommandEvent& event);
     void OnOpenSafe(wxCommandEvent& event);
     void OnCreateSafe(wxCommandEvent& event);
@@ -63,6 +82,9 @@ private:
     CvhLoginPanel* m_pLoginPanel = nullptr;
     CvhDbFrame* m_pDbFrame = nullptr;
     wxBoxSizer* m_pSizer = nullptr;
+    std::unique_ptr<CvhAutoLock> m_pAutoLock;
+    std::unique_ptr<CvhSessionLockWatch> m_pSessionLock;
+    long m_nLockAfterOverride = -1;
     bool m_bWizardRunning = false;
     // True once the window has a size of its own: stored, or grown for the first safe.
     bool m_bStoredGeometry = false;

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "platform/vhOsProcess.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
 #include "store/vhSafeFieldRules.h"
@@ -39,7 +40,10 @@ bool CvhDlgChangePass::Run(wxWindow* pParent)
 
 bool CvhDlgChangePass::Save()
 {
-    std::string sPassword = m_pPassword->GetValue().ToStdString(wxConvUTF8);
+    wxString sTyped = m_pPassword->GetValue();
+    std::string sPassword = sTyped.ToStdString(wxConvUTF8);
+    g_f_OsWipe(sTyped);
+    CvhWipeOnExit oWipe(sPassword);
     std::string sHint = m_pHint->GetValue().ToStdString(wxConvUTF8);
     if (const SvhFieldProblem oProblem = g_f_CheckNewPassword(sPassword, sHint)) {
         vhShowTip(oProblem.eField == EvhSafeField::Hint ? m_pHint : m_pPassword,
@@ -52,7 +56,6 @@ bool CvhDlgChangePass::Save()
         vhShowError(e, this);
         return false;
     }
-    std::fill(sPassword.begin(), sPassword.end(), '\0');
     m_pPassword->Clear();
     return true;
 }

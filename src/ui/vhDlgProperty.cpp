@@ -3,7 +3,16 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "store/vhGlobals.h"
+
+namespace {
+// A day: beyond it the idle lock is as good as switched off.
+const int kMaxLockMinutes = 24 * 60;
+// An hour: a secret that stays longer on the clipboard might as well stay for good.
+const int kMaxClipboardSeconds = 3600;
+}  // namespace
 
 CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     : CvhDialog(pParent, g_f_Text("mnu-Options"), "CvhDlgProperty")
@@ -28,6 +37,21 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
                                       wxDefaultSize, wxSP_ARROW_KEYS, 0, 100, 2);
     pSizeRow->Add(m_pAttachMaxSize, 0, wxALIGN_CENTER_VERTICAL);
     pMainSizer->Add(pSizeRow, 0, wxALL, 6);
+    auto* pLockRow = new wxBoxSizer(wxHORIZONTAL);
+    pLockRow->Add(new wxStaticText(pMain, wxID_ANY, g_f_Text("lbl-lock-after-minutes")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_pLockAfterMinutes = new wxSpinCtrl(pMain, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                         wxDefaultSize, wxSP_ARROW_KEYS, 0, kMaxLockMinutes, 10);
+    pLockRow->Add(m_pLockAfterMinutes, 0, wxALIGN_CENTER_VERTICAL);
+    pMainSizer->Add(pLockRow, 0, wxALL, 6);
+    auto* pClipRow = new wxBoxSizer(wxHORIZONTAL);
+    pClipRow->Add(new wxStaticText(pMain, wxID_ANY, g_f_Text("lbl-clipboard-clear-seconds")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    m_pClipboardClearSeconds =
+        new wxSpinCtrl(pMain, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                       wxSP_ARROW_KEYS, 0, kMaxClipboardSeconds, 30);
+    pClipRow->Add(m_pClipboardClearSeconds, 0, wxALIGN_CENTER_VERTICAL);
+    pMainSizer->Add(pClipRow, 0, wxALL, 6);
     pMain->SetSizer(pMainSizer);
 
     auto* pContact = new wxPanel(this, wxID_ANY);
@@ -52,6 +76,11 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     m_pBirthdayRemind->SetValue(g_pGlobals->GetOptionBool("BirthdayRemind", true));
     long nMax = g_pGlobals->GetOptionInt("AttachMaxSize", 2);
     m_pAttachMaxSize->SetValue(static_cast<int>(nMax < 0 ? 0 : (nMax > 100 ? 100 : nMax)));
+    const long nLock = g_pGlobals->GetOptionInt("LockAfterMinutes", 10);
+    const long nClear = g_pGlobals->GetOptionInt("ClipboardClearSeconds", 30);
+    m_pClipboardClearSeconds->SetValue(
+        static_cast<int>(std::clamp(nClear, 0L, long(kMaxClipboardSeconds))));
+    m_pLockAfterMinutes->SetValue(static_cast<int>(std::clamp(nLock, 0L, long(kMaxLockMinutes))));
 
     // Fitted with both pages shown, so either page has room; never smaller than a tidy minimum.
     FinishLayout(wxSize(520, 280));
@@ -79,6 +108,9 @@ void CvhDlgProperty::SaveOptions()
     g_pGlobals->SetOption("ShowMiddleName", m_pShowMiddleName->GetValue());
     g_pGlobals->SetOption("BirthdayRemind", m_pBirthdayRemind->GetValue());
     g_pGlobals->SetOption("AttachMaxSize", static_cast<long>(m_pAttachMaxSize->GetValue()));
+    g_pGlobals->SetOption("LockAfterMinutes", static_cast<long>(m_pLockAfterMinutes->GetValue()));
+    g_pGlobals->SetOption("ClipboardClearSeconds",
+                          static_cast<long>(m_pClipboardClearSeconds->GetValue()));
     g_pGlobals->FlushOptions();
 }
 

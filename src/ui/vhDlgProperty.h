@@ -13,7 +13,7 @@ class CvhDlgProperty : public CvhDialog {
 public:
     explicit CvhDlgProperty(wxWindow* pParent);
 
-    // Writes the four options into options.ini and flushes it ("lbl-Save").
+    // Writes the six options into options.ini and flushes it ("lbl-Save").
     void SaveOptions();
     // Shows page n (0 "lbl-Main", 1 "lbl-Contact") and hides the others.
     void SelectPage(int n);
@@ -21,6 +21,8 @@ public:
     wxListBox* m_pPages = nullptr;
     wxCheckBox* m_pCheckUpdates = nullptr;
     wxSpinCtrl* m_pAttachMaxSize = nullptr;
+    wxSpinCtrl* m_pLockAfterMinutes = nullptr;       // 0: never
+    wxSpinCtrl* m_pClipboardClearSeconds = nullptr;  // 0: never
     wxCheckBox* m_pShowMiddleName = nullptr;
     wxCheckBox* m_pBirthdayRemind = nullptr;
 

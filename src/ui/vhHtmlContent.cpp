@@ -1,6 +1,5 @@
 #include "ui/vhHtmlContent.h"
 
-#include <wx/clipbrd.h>
 #include <wx/datetime.h>
 #include <wx/filesys.h>
 #include <wx/fs_mem.h>
@@ -20,6 +19,7 @@
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 #include "ui/vhPageEvents.h"
+#include "ui/vhSecretClipboard.h"
 #include "wxExt/src/wxExtResources.h"
 
 using Strata::CTcpDataTreeItem;
@@ -231,11 +231,8 @@ bool CvhHtmlContent::HandleLink(const wxString& sLink)
     wxString sRest;
     // An empty value is a link to nothing: it never goes out to the desktop either.
     if (sLink.StartsWith("copy:", &sRest)) {
-        if (!sRest.empty()) {
-            wxClipboardLocker oLock;
-            if (!!oLock)
-                wxTheClipboard->SetData(new wxTextDataObject(sRest));
-        }
+        if (!sRest.empty())
+            vhCopySecret(sRest);
         return true;
     }
     if (sLink.StartsWith("category-guid:", &sRest)) {

@@ -61,4 +61,5 @@ enum {
     ID_vhSHOW_SUBCATEGORY = 6173,
     ID_vhCHANGE_PASSWD = 6180,
     ID_vhSHOW_BIRTHDAY = 6181,
+    ID_vhSAFE_LOCK = 6182,
 };

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/vhOsProcess.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
@@ -169,7 +170,13 @@ void CvhLoginPanel::OnEnter(wxCommandEvent& event)
         SelectionChanged();
         return;
     }
-    const std::string sPassword = g_f_TrimPassword(Utf8(m_pPassword->GetValue()));
+    // Every copy of the typed password is overwritten before this handler returns.
+    wxString sTyped = m_pPassword->GetValue();
+    std::string sRaw = Utf8(sTyped);
+    g_f_OsWipe(sTyped);
+    CvhWipeOnExit oWipeRaw(sRaw);
+    std::string sPassword = g_f_TrimPassword(sRaw);
+    CvhWipeOnExit oWipe(sPassword);
     if (sPassword.empty()) {
         vhShowTip(m_pPassword, g_f_Text("msg-attention"), g_f_Text("lbl-Enter-password"));
         return;

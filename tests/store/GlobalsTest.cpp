@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 
 #include "StoreFixture.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhAtomicFile.h"
 #include "store/vhGlobals.h"
 
@@ -30,6 +33,38 @@ TEST_F(ProgramFolderTest, LanguageComesFromOptionsAndTextsFromItsFile)
     EXPECT_EQ(g_f_Text("mnu-Safe"), wxString::FromUTF8("Сейф"));
     EXPECT_EQ(g_f_Text("lbl-x"), "a\nb");
     EXPECT_EQ(g_f_Text("lbl-missing"), "lbl-missing");
+}
+
+TEST_F(ProgramFolderTest, StartingTheGlobalsSwitchesOffCoreDumps)
+{
+    // An earlier test of this process may already have switched them off.
+    ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    ASSERT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1);
+    Init();
+    EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+    struct rlimit oLimit;
+    ASSERT_EQ(getrlimit(RLIMIT_CORE, &oLimit), 0);
+    EXPECT_EQ(oLimit.rlim_cur, 0u);
+    EXPECT_EQ(oLimit.rlim_max, 0u);
+}
+
+TEST(OsWipe, OverwritesTheWholeBufferAndEmpties)
+{
+    // A long text lives on the heap, a short one in the string itself; both are covered,
+    // also what lies beyond the current length.
+    for (size_t nLen : {size_t(5), size_t(200)}) {
+        std::string s(nLen, 'x');
+        s.resize(nLen / 2);
+        const char* pBuffer = s.data();
+        const size_t nCapacity = s.capacity();
+        g_f_OsWipe(s);
+        EXPECT_TRUE(s.empty());
+        ASSERT_EQ(s.data(), pBuffer);
+        EXPECT_EQ(std::string(pBuffer, nCapacity), std::string(nCapacity, '\0')) << nLen;
+    }
+    wxString sWide("secret");
+    g_f_OsWipe(sWide);
+    EXPECT_TRUE(sWide.empty());
 }
 
 TEST_F(ProgramFolderTest, ConfIsTheToolkitsDefaultConfigurationAndOptionsReadBack)
@@ -71,16 +106,16 @@ TEST_P(LanguageParserTest, StoresKeysAndTextsAsTheFileSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LanguageParserTest,
-    ::testing::Values(
-        LangCase{"LineBreaksAndEmptyMiddleText",
-                 "[a]x<br>y\r\n[b]\n[c]z\n",
-                 {{"a", "x\ny"}, {"b", ""}, {"c", "z"}}},
-        LangCase{"LastKeyWithoutTextIsDropped", "[a]1\n[b]\n", {{"a", "1"}}},
-        LangCase{"BytesBeforeFirstBracketIgnored", "header ] text\n[a]1", {{"a", "1"}}},
-        LangCase{"FirstDefinitionIsKeptFirst", "[a]1[a]2", {{"a", "1"}, {"a", "2"}}},
-        LangCase{"BracketsInsideKeyAndText", "[a[b]c]d", {{"a[b", "c]d"}}},
-        LangCase{"EmptyKeyIsSkipped", "[]x[a]1", {{"a", "1"}}},
-        LangCase{"KeyWithoutClosingBracketAtEnd", "[a]1[b", {{"a", "1"}}}),
+    ::testing::Values(LangCase{"LineBreaksAndEmptyMiddleText",
+                               "[a]x<br>y\r\n[b]\n[c]z\n",
+                               {{"a", "x\ny"}, {"b", ""}, {"c", "z"}}},
+                      LangCase{"LastKeyWithoutTextIsDropped", "[a]1\n[b]\n", {{"a", "1"}}},
+                      LangCase{
+                          "BytesBeforeFirstBracketIgnored", "header ] text\n[a]1", {{"a", "1"}}},
+                      LangCase{"FirstDefinitionIsKeptFirst", "[a]1[a]2", {{"a", "1"}, {"a", "2"}}},
+                      LangCase{"BracketsInsideKeyAndText", "[a[b]c]d", {{"a[b", "c]d"}}},
+                      LangCase{"EmptyKeyIsSkipped", "[]x[a]1", {{"a", "1"}}},
+                      LangCase{"KeyWithoutClosingBracketAtEnd", "[a]1[b", {{"a", "1"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramFolderTest, DuplicateKeyKeepsItsFirstText)

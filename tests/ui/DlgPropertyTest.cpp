@@ -18,11 +18,13 @@ TEST_F(DlgPropertyTest, ShowsDialogDefaultsWhenOptionsAreAbsent)
     EXPECT_TRUE(dlg.m_pShowMiddleName->GetValue());
     EXPECT_TRUE(dlg.m_pBirthdayRemind->GetValue());
     EXPECT_EQ(dlg.m_pAttachMaxSize->GetValue(), 2);
+    EXPECT_EQ(dlg.m_pLockAfterMinutes->GetValue(), 10);
+    EXPECT_EQ(dlg.m_pClipboardClearSeconds->GetValue(), 30);
     // ...while the features themselves read the absent keys as off.
     EXPECT_FALSE(g_f_BirthdayRemindOn());
 }
 
-TEST_F(DlgPropertyTest, SaveWritesAllFourOptionsAndCloseWritesNothing)
+TEST_F(DlgPropertyTest, SaveWritesAllOptionsAndCloseWritesNothing)
 {
     Init();
     {
@@ -37,6 +39,8 @@ TEST_F(DlgPropertyTest, SaveWritesAllFourOptionsAndCloseWritesNothing)
         CvhDlgProperty dlg(nullptr);
         dlg.m_pCheckUpdates->SetValue(true);
         dlg.m_pAttachMaxSize->SetValue(5);
+        dlg.m_pLockAfterMinutes->SetValue(0);
+        dlg.m_pClipboardClearSeconds->SetValue(45);
         wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
         dlg.GetEventHandler()->ProcessEvent(save);
     }
@@ -46,6 +50,8 @@ TEST_F(DlgPropertyTest, SaveWritesAllFourOptionsAndCloseWritesNothing)
     EXPECT_TRUE(g_f_BirthdayRemindOn());
     EXPECT_TRUE(g_pGlobals->GetOptionBool("ShowMiddleName", false));
     EXPECT_EQ(g_pGlobals->GetOptionInt("AttachMaxSize", 2), 5);
+    EXPECT_EQ(g_pGlobals->GetOptionInt("LockAfterMinutes", 10), 0);
+    EXPECT_EQ(g_pGlobals->GetOptionInt("ClipboardClearSeconds", 30), 45);
 }
 
 TEST_F(DlgPropertyTest, SelectingAPageShowsOnlyThatPage)

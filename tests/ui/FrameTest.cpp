@@ -67,12 +67,17 @@ TEST_F(FrameTest, MenuBarIsInEnglishWithItsItemsAndStatusLine)
     EXPECT_EQ(Label(ID_vhSYNC_GOOGLE), g_f_Text("mnu-Sync-google"));
     EXPECT_EQ(Label(wxID_ABOUT), g_f_Text("lbl-about"));
     EXPECT_EQ(pBar->GetHelpString(ID_vhOPTIONS_CONF), g_f_Text("mnu-Options-conf"));
-    // Safe menu: 7 items and 4 separators, in the table's order.
+    // Safe menu: 8 items and 4 separators, in the table's order; the lock before the close.
     wxMenu* pSafe = pBar->GetMenu(0);
-    ASSERT_EQ(pSafe->GetMenuItemCount(), 12u);
+    ASSERT_EQ(pSafe->GetMenuItemCount(), 13u);
     EXPECT_EQ(pSafe->FindItemByPosition(0)->GetId(), ID_vhSAFE_CREATE);
-    EXPECT_EQ(pSafe->FindItemByPosition(11)->GetId(), ID_vhSAFE_CLOSE);
-    EXPECT_TRUE(pSafe->FindItemByPosition(11)->GetBitmap().IsOk());
+    EXPECT_EQ(pSafe->FindItemByPosition(11)->GetId(), ID_vhSAFE_LOCK);
+    EXPECT_EQ(pSafe->FindItemByPosition(11)->GetItemLabelText(), g_f_Text("mnu-Safe-lock"));
+    EXPECT_EQ(
+        std::unique_ptr<wxAcceleratorEntry>(pSafe->FindItemByPosition(11)->GetAccel())->ToString(),
+        "Ctrl+L");
+    EXPECT_EQ(pSafe->FindItemByPosition(12)->GetId(), ID_vhSAFE_CLOSE);
+    EXPECT_TRUE(pSafe->FindItemByPosition(12)->GetBitmap().IsOk());
     EXPECT_EQ(m_pFrame->GetTitle(), "Varnholt");
     ASSERT_NE(m_pFrame->GetStatusBar(), nullptr);
     EXPECT_EQ(m_pFrame->GetStatusBar()->GetName(), "status_line");
@@ -89,9 +94,10 @@ TEST_F(FrameTest, EnableRulesFollowWhetherASafeIsOpen)
                                     ID_vhSAFE_RESTORE_USB, ID_vhSAFE_RESTORE_WEB, ID_vhSAFE_ORDER,
                                     ID_vhOPTIONS_CONF, ID_vhCHECK_VERSION, wxID_ABOUT})
         EXPECT_TRUE(pBar->IsEnabled(id)) << id;
-    for (int id : std::initializer_list<int>{
-             ID_vhSAFE_BACKUP, ID_vhSAFE_CLOSE, ID_vhSYNC_USB, ID_vhSYNC_WEB, ID_vhSYNC_GOOGLE,
-             ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY})
+    for (int id : std::initializer_list<int>{ID_vhSAFE_BACKUP, ID_vhSAFE_LOCK, ID_vhSAFE_CLOSE,
+                                             ID_vhSYNC_USB, ID_vhSYNC_WEB, ID_vhSYNC_GOOGLE,
+                                             ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE,
+                                             ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY})
         EXPECT_FALSE(pBar->IsEnabled(id)) << id;
 }
 
