@@ -15,6 +15,7 @@
 #include "store/vhRowStore.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
+#include "store/vhSchemaUpgrade.h"
 #include "strata/Sha1.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
@@ -121,6 +122,7 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
         for (std::string& s : keys)
             Wipe(s);
         g_oDbh.Do(kCacheStatement);
+        g_f_UpgradeSafeSchema();
 
         if (!sPending.empty()) {
             // Settle the interrupted change: the key that worked is the safe's key now.
