@@ -84,6 +84,8 @@ const std::vector<SCommand>& Commands()
         {"restore-backup", "FILE", 1, 1, {}},
         {"dump", "FILE [--key KEY]", 1, 1, {{"key", true, false}}},
         {"check", "SAFE", 1, 1, {}},
+        {"import-json", "SAFE FILE   (one JSON record a line)", 2, 2, {}},
+        {"export-json", "SAFE", 1, 1, {}},
     };
     return s_commands;
 }

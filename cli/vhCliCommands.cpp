@@ -38,6 +38,7 @@
 #include "vhCliFields.h"
 #include "vhCliInput.h"
 #include "vhCliJson.h"
+#include "vhCliJsonTransfer.h"
 #include "vhCliNotify.h"
 #include "vhCliSafe.h"
 
@@ -313,6 +314,8 @@ void CvhCliCommands::Run()
         {"dump", &CvhCliCommands::Dump},
         {"check", &CvhCliCommands::Check},
     };
+    if (g_f_CliJsonTransfer(m_oArgs, m_oInput))
+        return;
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())
         throw CvhCliError("unknown command '" + m_oArgs.Command() + "'", CvhCliError::kUsage);
