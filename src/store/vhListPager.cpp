@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
@@ -296,43 +297,79 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
             }
             auto Read = [&](const SPlan& p, int64_t nLimit) {
                 rows.clear();
+                m_nLastSkipped = p.nOffset;
                 const bool bIdOrder = m_oSearch.sSortColumn == "id";
                 const bool bAscending = m_oSearch.bAscending != p.bReverse;
-                const char* szDir = bAscending ? " asc" : " desc";
-                std::string sSql = kSelect + std::string(m_oSearch.bTrash ? "1" : "0");
-                std::vector<SParam> params;
+                const std::string sDir = bAscending ? " asc" : " desc";
+                std::string sBase = kSelect + std::string(m_oSearch.bTrash ? "1" : "0");
+                std::vector<SParam> base;
                 for (size_t i = 0; i < m_filters.size(); ++i) {
-                    sSql += std::string(" and ") + (p.bJoin && i == 0 ? "" : "+") +
-                            "vh_row.id in (select docid from vh_row_keys where " + m_filters[i] +
-                            " MATCH ?)";
-                    params.push_back(SParam{false, 0, m_params[i]});
+                    sBase += std::string(" and ") + (p.bJoin && i == 0 ? "" : "+") +
+                             "vh_row.id in (select docid from vh_row_keys where " + m_filters[i] +
+                             " MATCH ?)";
+                    base.push_back(SParam{false, 0, m_params[i]});
                 }
                 const std::string sColumn = "vh_row." + m_oSearch.sSortColumn;
-                if (p.pAnchor) {
-                    const char* szOp = bAscending ? " >= " : " <= ";
-                    if (bIdOrder) {
-                        sSql += std::string(" and vh_row.id") + szOp + "?";
-                    } else {
-                        sSql += " and (" + sColumn + ", vh_row.id)" + szOp + "(?, ?)";
-                        params.push_back(SParam{false, 0, p.pAnchor->sKey});
+                const std::string sOrder = " order by " +
+                                           (bIdOrder ? std::string() : sColumn + sDir + ", ") +
+                                           "vh_row.id" + sDir;
+                const char* szOp = bAscending ? " >= " : " <= ";
+                const char* szBeyond = bAscending ? " > " : " < ";
+                // Runs one statement (conditions and their values added to the filters) for
+                // at most nMax rows after nSkip; the rows it gave.
+                auto Run = [&](const std::string& sWhere, const std::vector<SParam>& more,
+                               const std::string& sOrderBy, int64_t nMax, int64_t nSkip) {
+                    std::vector<SParam> params = base;
+                    params.insert(params.end(), more.begin(), more.end());
+                    SthPtr pSth =
+                        Prepare(oDbh,
+                                sBase + sWhere + sOrderBy + " limit " + std::to_string(nMax) +
+                                    " offset " + std::to_string(nSkip) + ";",
+                                params);
+                    int64_t n = 0;
+                    while (const DBIpp::CRow* pRow = pSth->Fetch()) {
+                        FetchedRow oRow;
+                        for (const auto& oEntry : *pRow)
+                            oRow.emplace_back(oEntry.first, oEntry.second.ToString());
+                        rows.push_back(std::move(oRow));
+                        ++n;
                     }
-                    params.push_back(SParam{true, p.pAnchor->nId, std::string()});
-                }
-                sSql += " order by ";
-                if (!bIdOrder)
-                    sSql += sColumn + szDir + ", ";
-                sSql += std::string("vh_row.id") + szDir + " limit " + std::to_string(nLimit) +
-                        " offset " + std::to_string(p.nOffset) + ";";
-                SthPtr pSth = Prepare(oDbh, sSql, params);
-                while (const DBIpp::CRow* pRow = pSth->Fetch()) {
-                    FetchedRow oRow;
-                    for (const auto& oEntry : *pRow)
-                        oRow.emplace_back(oEntry.first, oEntry.second.ToString());
-                    rows.push_back(std::move(oRow));
+                    return n;
+                };
+                const SParam oId{true, p.pAnchor ? p.pAnchor->nId : 0, std::string()};
+                if (!p.pAnchor) {
+                    Run(std::string(), {}, sOrder, nLimit, p.nOffset);
+                } else if (bIdOrder) {
+                    Run(std::string(" and vh_row.id") + szOp + "?", {oId}, sOrder, nLimit,
+                        p.nOffset);
+                } else {
+                    // The engine walks a row-value range by its first column only, and an
+                    // import stamps thousands of records with one time: the rest of the
+                    // anchor's run of equal values is read by id, then the values beyond.
+                    const SParam oKey{false, 0, p.pAnchor->sKey};
+                    const std::string sSame = " and " + sColumn + " = ? and vh_row.id" + szOp + "?";
+                    const int64_t nSame =
+                        Run(sSame, {oKey, oId}, " order by vh_row.id" + sDir, nLimit, p.nOffset);
+                    if (nSame < nLimit) {
+                        int64_t nSkip = 0;
+                        if (nSame == 0 && p.nOffset > 0) {
+                            // All of the run was skipped: how much of the skip it took.
+                            std::vector<SParam> params = base;
+                            params.push_back(oKey);
+                            params.push_back(oId);
+                            nSkip = p.nOffset -
+                                    QueryInt(oDbh,
+                                             "select count(*) from vh_row where "
+                                             "vh_row.is_deleted=" +
+                                                 sBase.substr(std::strlen(kSelect)) + sSame + ";",
+                                             params);
+                        }
+                        Run(" and " + sColumn + szBeyond + "?", {oKey}, sOrder, nLimit - nSame,
+                            nSkip);
+                    }
                 }
                 if (p.bReverse)
                     std::reverse(rows.begin(), rows.end());
-                m_nLastSkipped = p.nOffset;
             };
             Read(oPlan, nRows);
             if (static_cast<int64_t>(rows.size()) != nRows && (oPlan.pAnchor || oPlan.bReverse)) {

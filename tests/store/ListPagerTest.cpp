@@ -136,6 +136,11 @@ TEST_F(ListPagerTest, EveryOrderAndFilterGivesThePlainJoinsRowsWhicheverWayItIsP
                 for (int64_t i = nCount - 5; i >= 0; i -= 2)
                     CheckPage(last, i, 4, expected, what + " up");
                 CheckPage(last, nCount / 2, 100, expected, what + " middle");
+                CvhListPager jumps(s);  // a few rows on from a row seen: runs of equal values
+                for (int64_t i = 0; i < nCount; ++i) {
+                    CheckPage(jumps, i, 2, expected, what + " before a jump");
+                    CheckPage(jumps, i + 4, 2, expected, what + " jump");
+                }
                 CheckPage(last, nCount + 5, 3, expected, what + " past the end");
             }
     EXPECT_TRUE(m_oMessages.Messages().empty());
