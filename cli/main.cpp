@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/vhCliArgs.h"
+#include "cli/vhCliCommands.h"
+#include "cli/vhCliError.h"
+#include "cli/vhCliInput.h"
+#include "cli/vhCliNotify.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
-#include "vhCliArgs.h"
-#include "vhCliCommands.h"
-#include "vhCliError.h"
-#include "vhCliInput.h"
-#include "vhCliNotify.h"
 
 namespace {
 wxString ExecutableDir()
@@ -37,8 +37,7 @@ void FindLanguageFiles()
 
 int Fail(const CvhCliError& e, const std::string& sCommand)
 {
-    if (*e.what())
-        g_f_CliNote(e.what());
+    g_f_CliNote(*e.what() ? e.what() : "failed (no reason given)");
     if (e.IsUsage())
         std::cerr << CvhCliArgs::Usage(sCommand);
     return e.ExitCode();
@@ -68,8 +67,14 @@ int main(int argc, char** argv)
         return CvhCliError::kFailed;
     }
     wxLog::DisableTimestamp();
+    // A folder that is not there is a typing error, not the wish for a new, empty program
+    // folder in which every safe would seem to be missing.
     const wxString sHome =
         oArgs.Home().empty() ? ExecutableDir() : wxString::FromUTF8(oArgs.Home());
+    if (!oArgs.Home().empty() && !wxFileName::DirExists(sHome))
+        return Fail(CvhCliError("--home '" + oArgs.Home() + "' is not an existing folder",
+                                CvhCliError::kUsage),
+                    oArgs.Command());
     g_f_InitGlobalsAt("Varnholt", sHome);
     FindLanguageFiles();
     g_f_CliInstallNotifier();
@@ -81,7 +86,8 @@ int main(int argc, char** argv)
     } catch (const CvhCliError& e) {
         nExit = Fail(e, oArgs.Command());
     } catch (const std::exception& e) {
-        g_f_CliNote(e.what());
+        // Every failure has its line, also one that came without a text.
+        g_f_CliNote(*e.what() ? e.what() : "failed (no reason given)");
         nExit = CvhCliError::kFailed;
     } catch (...) {
         g_f_CliNote("unknown error");

@@ -1,10 +1,10 @@
-#include "vhCliArgs.h"
+#include "cli/vhCliArgs.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "vhCliError.h"
+#include "cli/vhCliError.h"
 
 namespace {
 struct SOption {
@@ -52,17 +52,21 @@ const std::vector<SCommand>& Commands()
           {"offset", true, false}}},
         {"show", "SAFE GUID", 2, 2, {}},
         {"add",
-         "SAFE TYPE [--header H] [--field NAME=VALUE]... [--category KEY]...",
+         "SAFE TYPE [--header H] [--field NAME=VALUE]... [--fields-json -] [--category KEY]...",
          2,
          2,
-         {{"header", true, false}, {"field", true, true}, {"category", true, true}}},
+         {{"header", true, false},
+          {"field", true, true},
+          {"fields-json", true, false},
+          {"category", true, true}}},
         {"edit",
-         "SAFE GUID [--header H] [--field NAME=VALUE]... [--category KEY]... "
+         "SAFE GUID [--header H] [--field NAME=VALUE]... [--fields-json -] [--category KEY]... "
          "[--uncategory KEY]...",
          2,
          2,
          {{"header", true, false},
           {"field", true, true},
+          {"fields-json", true, false},
           {"category", true, true},
           {"uncategory", true, true}}},
         {"delete", "SAFE GUID...", 2, kMany, {}},
@@ -123,7 +127,9 @@ std::string CvhCliArgs::Usage(const std::string& sCommand)
     std::string s =
         "usage: varnholt-cli [--home DIR] COMMAND [ARGS]\n"
         "SAFE is a safe's dbguid or its unique name. Passwords are read from standard input\n"
-        "(one per line) or, on a terminal, asked for without echo.\n"
+        "(one per line) or, on a terminal, asked for without echo. With --fields-json -, add\n"
+        "and edit read the fields as a JSON object of names and strings from the rest of\n"
+        "standard input, after the password: the form for secrets.\n"
         "commands:\n";
     for (const SCommand& c : Commands()) {
         s += std::string("  ") + c.szName;

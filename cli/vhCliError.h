@@ -17,9 +17,6 @@ public:
     // A usage error: the message is followed by the usage of the command.
     bool IsUsage() const { return m_nExitCode == kUsage; }
 
-    // A failure the store has told the user about already: nothing more is printed.
-    static CvhCliError Reported() { return CvhCliError(std::string()); }
-
 private:
     int m_nExitCode;
 };

@@ -1,8 +1,8 @@
-#include "vhCliFields.h"
+#include "cli/vhCliFields.h"
 
+#include "cli/vhCliError.h"
 #include "store/vhRecordTypes.h"
 #include "strata/Date.h"
-#include "vhCliError.h"
 
 namespace {
 const SvhRowField* FindField(const SvhRowType& t, const std::string& sName)
@@ -61,14 +61,23 @@ bool CvhCliFields::FitMask(const std::string& sMask, const std::string& sValue, 
     return true;
 }
 
-CvhCliFields::CvhCliFields(const SvhRowType& oType, const std::vector<std::string>& vAssignments)
+CvhCliFields::Values_t CvhCliFields::Split(const std::vector<std::string>& vAssignments)
 {
+    Values_t v;
     for (const std::string& a : vAssignments) {
         const size_t nEq = a.find('=');
         if (nEq == std::string::npos || nEq == 0)
             throw CvhCliError("malformed --field '" + a + "': expected NAME=VALUE");
-        const std::string sName = a.substr(0, nEq);
-        std::string sValue = a.substr(nEq + 1);
+        v.emplace_back(a.substr(0, nEq), a.substr(nEq + 1));
+    }
+    return v;
+}
+
+CvhCliFields::CvhCliFields(const SvhRowType& oType, const Values_t& vGiven)
+{
+    for (const auto& given : vGiven) {
+        const std::string& sName = given.first;
+        std::string sValue = given.second;
         // The header has a box of its own (--header); the photo and the reminder's mark
         // are not typed in.
         const SvhRowField* pField = FindField(oType, sName);

@@ -1,7 +1,7 @@
 #pragma once
-// The --field NAME=VALUE arguments of add and edit, taken as the editor's boxes would take
-// them: only the fields the type's editor has, a card's masked boxes filled digit by
-// digit, a birthday as the date picker writes it.
+// The field values of add and edit (--field NAME=VALUE and --fields-json), taken as the
+// editor's boxes would take them: only the fields the type's editor has, a card's masked
+// boxes filled digit by digit, a birthday as the date picker writes it.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,13 +10,18 @@ struct SvhRowType;
 
 class CvhCliFields {
 public:
-    // Splits and checks every assignment for the type. Raises CvhCliError for a malformed
-    // assignment (no "=" or no name), a field the type's editor does not have, a field
-    // given twice, or a value its box would not take.
-    CvhCliFields(const SvhRowType& oType, const std::vector<std::string>& vAssignments);
+    using Values_t = std::vector<std::pair<std::string, std::string>>;
+
+    // The --field assignments as name and value, split at the first "=". Raises
+    // CvhCliError for a malformed one (no "=" or no name).
+    static Values_t Split(const std::vector<std::string>& vAssignments);
+
+    // Checks every value for the type. Raises CvhCliError for a field the type's editor
+    // does not have, a field given twice, or a value its box would not take.
+    CvhCliFields(const SvhRowType& oType, const Values_t& vGiven);
 
     // Field name and value, in the order given.
-    const std::vector<std::pair<std::string, std::string>>& Values() const { return m_vValues; }
+    const Values_t& Values() const { return m_vValues; }
 
     // A masked box's text for a value: the mask with its "#" filled by the value's digits
     // when the value is just the digits, or the value when it already has the mask's
@@ -24,5 +29,5 @@ public:
     static bool FitMask(const std::string& sMask, const std::string& sValue, std::string* pOut);
 
 private:
-    std::vector<std::pair<std::string, std::string>> m_vValues;
+    Values_t m_vValues;
 };

@@ -1,9 +1,10 @@
-#include "vhCliInput.h"
+#include "cli/vhCliInput.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 
 #ifdef _WIN32
 #include <io.h>
@@ -13,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-#include "vhCliError.h"
+#include "cli/vhCliError.h"
 
 namespace {
 bool StdinIsTerminal()
@@ -125,4 +126,11 @@ std::string CvhCliInput::ReadNewPassword(const std::string& sPrompt, const std::
         throw CvhCliError("the two passwords differ; nothing was changed");
     }
     return sPassword;
+}
+
+std::string CvhCliInput::ReadRest(const std::string& sPrompt)
+{
+    if (m_bTerminal)
+        std::cerr << sPrompt << std::flush;
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 }

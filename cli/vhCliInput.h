@@ -16,6 +16,9 @@ public:
     std::string ReadLine(const std::string& sPrompt, const std::string& sWhat);
     // A new password: on a terminal it is typed twice, and two different ones are refused.
     std::string ReadNewPassword(const std::string& sPrompt, const std::string& sWhat);
+    // Everything left on standard input, up to its end (on a terminal: after the prompt,
+    // up to the end of input the user types).
+    std::string ReadRest(const std::string& sPrompt);
 
 private:
     std::string Read(const std::string& sPrompt, const std::string& sWhat, bool bSecret);

@@ -1,44 +1,9 @@
-#include "vhCliJson.h"
+#include "cli/vhCliJson.h"
 
 #include <cstdio>
 #include <iostream>
 
-namespace {
-// The length of the well-formed UTF-8 sequence at s[i] (lead byte >= 0x80), or 0: no
-// overlong forms, no surrogates, nothing above U+10FFFF.
-size_t SequenceLength(const std::string& s, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    size_t nLen;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        nLen = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        nLen = 3;
-        if (c == 0xE0)
-            lo = 0xA0;
-        else if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        nLen = 4;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + nLen > s.size())
-        return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi)
-        return 0;
-    for (size_t k = 2; k < nLen; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-    return nLen;
-}
-}  // namespace
+#include "cli/vhCliText.h"
 
 std::string CvhCliJson::Quote(const std::string& sText)
 {
@@ -48,7 +13,7 @@ std::string CvhCliJson::Quote(const std::string& sText)
     for (size_t i = 0; i < sText.size();) {
         const unsigned char c = static_cast<unsigned char>(sText[i]);
         if (c >= 0x80) {
-            const size_t nLen = SequenceLength(sText, i);
+            const size_t nLen = g_f_CliUtf8Length(sText, i);
             if (nLen) {
                 out.append(sText, i, nLen);
                 i += nLen;

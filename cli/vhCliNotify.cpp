@@ -1,22 +1,12 @@
-#include "vhCliNotify.h"
+#include "cli/vhCliNotify.h"
 
 #include <iostream>
 
 #include "store/vhNotify.h"
 
-namespace {
-int s_nMessages = 0;
-
-void ShowMessage(const std::string& sText)
-{
-    ++s_nMessages;
-    g_f_CliNote(sText);
-}
-}  // namespace
-
 void g_f_CliInstallNotifier()
 {
-    g_f_ShowMessage = &ShowMessage;
+    g_f_ShowMessage = &g_f_CliNote;
 }
 
 void g_f_CliNote(const std::string& sText)
@@ -30,9 +20,4 @@ void g_f_CliNote(const std::string& sText)
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     std::cerr << "varnholt-cli: " << s << std::endl;
-}
-
-int g_f_CliMessageCount()
-{
-    return s_nMessages;
 }

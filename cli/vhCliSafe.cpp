@@ -1,13 +1,14 @@
-#include "vhCliSafe.h"
+#include "cli/vhCliSafe.h"
 
 #include <algorithm>
 
+#include "cli/vhCliError.h"
+#include "cli/vhCliInput.h"
 #include "store/vhGlobals.h"
+#include "store/vhHeldMessages.h"
 #include "store/vhSafe.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
-#include "vhCliError.h"
-#include "vhCliInput.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -55,10 +56,11 @@ void CvhCliSafe::Open(CvhCliInput& oInput, const std::string& sPrompt)
         throw CvhCliError(g_f_TextUtf8("msg-Incorrect-password"));
     }
     const std::string sDbguid = Dbguid();
+    CvhHeldMessages oHeld;
     const bool bOpened = OpenSafe(m_pInfo, sDbguid + ".base", sPassword, m_pInfo->GetChildText("k"),
                                   m_pInfo->GetName(), g_f_SafeTitle(*m_pInfo));
     wipe();
     if (!bOpened)
-        throw CvhCliError::Reported();
+        throw CvhCliError(oHeld.Text("the safe " + g_f_SafeTitle(*m_pInfo) + " did not open"));
     m_bOpen = true;
 }

@@ -80,28 +80,27 @@ wxString RawName(const wxZipEntry& oEntry)
     return oEntry.GetName(wxPATH_UNIX);
 }
 
-// An entry may only name a file of the folder it goes to.
-bool IsBareName(const wxString& sName)
+// Seals the archive under the default name sStem + ".vhbak", or, when a backup of other
+// content has that name, under sStem + " (2).vhbak" and so on: two backups in one minute
+// never replace each other. A file of the same content is replaced.
+wxString CommitUnderFreeName(CvhAtomicFile& oFile, const wxString& sStem)
 {
-    if (sName.empty() || sName == "." || sName == "..")
-        return false;
-    for (wxUniChar c : sName) {
-        if (c == '/' || c == '\\' || c == ':' || c < 0x20)
-            return false;
+    std::string sDigest;
+    for (int n = 1; n <= 1000; ++n) {
+        const wxString sPath =
+            n == 1 ? sStem + ".vhbak" : sStem + wxString::Format(" (%d).vhbak", n);
+        if (oFile.CommitIfAbsent(sPath))
+            return sPath;
+        if (sDigest.empty())
+            sDigest = g_f_FileDigest(oFile.GetTempPath(), true);
+        if (wxFileExists(sPath) &&
+            wxFileName::GetSize(sPath) == wxFileName::GetSize(oFile.GetTempPath()) &&
+            g_f_FileDigest(sPath, true) == sDigest) {
+            oFile.CommitAs(sPath);
+            return sPath;
+        }
     }
-    return true;
-}
-
-wxString Extension(const wxString& sName)
-{
-    const int nDot = sName.Find('.', true);
-    return nDot == wxNOT_FOUND ? wxString() : sName.Mid(static_cast<size_t>(nDot) + 1);
-}
-
-wxString Stem(const wxString& sName)
-{
-    const int nDot = sName.Find('.', true);
-    return nDot == wxNOT_FOUND ? sName : sName.Left(static_cast<size_t>(nDot));
+    throw vhExStd("Can not create file  '" + Utf8(sStem) + ".vhbak'");
 }
 }  // namespace
 
@@ -122,21 +121,27 @@ wxString g_f_MakeBackupOf(const wxString& sDbPath, const wxString& sInfoPath,
                           const wxString& sTarget, bool bAllowMissingDb)
 {
     wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
-    wxString sPath = sTarget;
-    if (sPath.empty())
-        sPath = g_pGlobals->m_sBackupsDir + "/" + g_f_BackupName() + ".vhbak";
+    const bool bDefaultName = sTarget.empty();
+    const wxString sDefaultStem =
+        bDefaultName ? g_pGlobals->m_sBackupsDir + "/" + g_f_BackupName() : wxString();
+    wxString sPath = bDefaultName ? sDefaultStem + ".vhbak" : sTarget;
     const wxString sStem = wxFileName(sDbPath).GetName();
     {
         // The archive replaces an older file of that name only once it is complete.
         CvhAtomicFile oFile(sPath);
-        wxFileOutputStream oOut(oFile.File());
-        wxZipOutputStream oZip(oOut);
-        if (!bAllowMissingDb || wxFileExists(sDbPath))
-            AddEntry(oZip, sStem + ".base", sDbPath, sPath);
-        AddEntry(oZip, sStem + ".dat", sInfoPath, sPath);
-        if (!oZip.Close() || !oOut.IsOk())
-            throw vhExStd("Can not create file  '" + Utf8(sPath) + "'");
-        oFile.Commit();
+        {
+            wxFileOutputStream oOut(oFile.File());
+            wxZipOutputStream oZip(oOut);
+            if (!bAllowMissingDb || wxFileExists(sDbPath))
+                AddEntry(oZip, sStem + ".base", sDbPath, sPath);
+            AddEntry(oZip, sStem + ".dat", sInfoPath, sPath);
+            if (!oZip.Close() || !oOut.IsOk())
+                throw vhExStd("Can not create file  '" + Utf8(sPath) + "'");
+        }
+        if (bDefaultName)
+            sPath = CommitUnderFreeName(oFile, sDefaultStem);
+        else
+            oFile.Commit();
     }
     g_f_RemoveDuplicates(sPath, true);
     return sPath;
@@ -150,71 +155,12 @@ wxString g_f_MakeBackup(const wxString& sPath)
                             false);
 }
 
-std::string g_f_RestoreBackup(const wxString& sPath)
-{
-    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
-    const std::string sOpenError = "Can not open file  '" + Utf8(sPath) + "'";
-    // First the catalogue: a hostile or useless archive is refused before anything is
-    // written.
-    {
-        wxFFileInputStream oIn(sPath);
-        if (!oIn.IsOk())
-            throw vhExStd(sOpenError);
-        wxZipInputStream oZip(oIn);
-        if (!oZip.IsOk())
-            throw vhExStd(sOpenError);
-        bool bHasBase = false;
-        while (std::unique_ptr<wxZipEntry> pEntry{oZip.GetNextEntry()}) {
-            const wxString sName = RawName(*pEntry);
-            const wxString sExt = Extension(sName);
-            if (sExt != "base" && sExt != "dat")
-                continue;
-            if (!IsBareName(sName) || !g_f_IsPlainSafeId(Utf8(Stem(sName))))
-                throw vhExStd("Bad file name '" + Utf8(sName) + "' in '" + Utf8(sPath) + "'");
-            bHasBase = bHasBase || sExt == "base";
-        }
-        if (!bHasBase || oZip.GetLastError() == wxSTREAM_READ_ERROR)
-            throw vhExStd(sOpenError);
-    }
-
-    wxFFileInputStream oIn(sPath);
-    wxZipInputStream oZip(oIn);
-    if (!oIn.IsOk() || !oZip.IsOk())
-        throw vhExStd(sOpenError);
-    std::string sDbguid;
-    while (std::unique_ptr<wxZipEntry> pEntry{oZip.GetNextEntry()}) {
-        const wxString sName = RawName(*pEntry);
-        const wxString sExt = Extension(sName);
-        wxString sDir;
-        if (sExt == "base") {
-            sDir = g_pGlobals->m_sBaseDir;
-            sDbguid = Utf8(Stem(sName));
-        } else if (sExt == "dat") {
-            sDir = g_pGlobals->m_sSafesDir;
-        } else {
-            continue;
-        }
-        if (!IsBareName(sName))
-            throw vhExStd("Bad file name '" + Utf8(sName) + "' in '" + Utf8(sPath) + "'");
-        if (!wxDirExists(sDir))
-            wxFileName::Mkdir(sDir, 0777, wxPATH_MKDIR_FULL);
-        const wxString sDest = sDir + "/" + sName;
-        CvhAtomicFile oFile(sDest);
-        {
-            wxFileOutputStream oOut(oFile.File());
-            // A damaged entry (its checksum fails) must not replace a good file.
-            CopyInto(oZip, oOut, sPath);
-            if (!oOut.IsOk())
-                throw vhExStd("Can not create file  '" + Utf8(sDest) + "'");
-        }
-        oFile.Commit();
-    }
-    return sDbguid;
-}
-
 std::string g_f_FileDigest(const wxString& sPath, bool bArchive)
 {
     wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    // Only a regular file: a FIFO would wait for a writer forever.
+    if (!wxFileExists(sPath))
+        return std::string();
     wxFFileInputStream oIn(sPath);
     if (!oIn.IsOk())
         return std::string();
@@ -263,7 +209,8 @@ void g_f_RemoveDuplicates(const wxString& sPath, bool bArchive)
     if (g_f_KeepDuplicatesIn && g_f_KeepDuplicatesIn(sPath))
         return;
     const std::string sDigest = g_f_FileDigest(sPath, bArchive);
-    if (sDigest.empty())
+    const wxULongLong nSize = wxFileName::GetSize(sPath);
+    if (sDigest.empty() || nSize == wxInvalidSize)
         return;
     const wxFileName oSelf(sPath);
     const wxString sDir = oSelf.GetPath();
@@ -276,6 +223,10 @@ void g_f_RemoveDuplicates(const wxString& sPath, bool bArchive)
          bMore = oDir.GetNext(&sEntry)) {
         const wxString sOther = oDir.GetNameWithSep() + sEntry;
         if (wxFileName(sOther).SameAs(oSelf))
+            continue;
+        // Files of the same content have the same size (archives of one state differ only
+        // in their time stamps): only those are read, and only regular files.
+        if (!wxFileExists(sOther) || wxFileName::GetSize(sOther) != nSize)
             continue;
         if (g_f_FileDigest(sOther, bArchive) == sDigest)
             victims.push_back(sOther);

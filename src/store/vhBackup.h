@@ -5,26 +5,25 @@
 
 #include <string>
 
+#include "store/vhBackupRestore.h"
+
 // sName when given; else the default name of a backup of the current safe: the local
 // time as "%Y-%m-%d %H_%M " followed by the safe's name, in which characters that
 // cannot stand in a file name are replaced by "_".
 wxString g_f_BackupName(const wxString& sName = wxEmptyString);
 // Writes a backup of the current safe (the database and info paths in g_pGlobals) to
-// sPath, or to the backups directory under the default name with ".vhbak"; then removes
-// older files of the same content from that folder. Returns the path written. Raises
-// vhExStd "Can not create file  '<path>'" or "Can not load file  '<path>'".
+// sPath, or to the backups directory under the default name with ".vhbak" - or, when a
+// file of other content bears that name, with " (2).vhbak", " (3).vhbak" and so on; then
+// removes older files of the same content from that folder. Returns the path written.
+// Raises vhExStd "Can not create file  '<path>'" or "Can not load file  '<path>'".
 wxString g_f_MakeBackup(const wxString& sPath = wxEmptyString);
-// Unpacks a backup into the program's folders: the ".base" entry into the base directory,
-// the ".dat" entry into the safes directory, each replacing its file in one step. Entries
-// must carry bare file names; an archive naming any entry with a path is refused before
-// anything is written. Returns the restored safe's dbguid. Raises vhExStd.
-std::string g_f_RestoreBackup(const wxString& sPath);
 // Deletes the other files of sPath's folder whose content digest equals sPath's. With
 // bArchive the digest covers the unpacked entries (names and bytes), so two backups of
-// the same safe state match although their archive bytes differ.
+// the same safe state match although their archive bytes differ. Only regular files of
+// sPath's size are read.
 void g_f_RemoveDuplicates(const wxString& sPath, bool bArchive);
-// The content digest used there; empty when the file cannot be read (or, with bArchive,
-// is not an archive with entries).
+// The content digest used there; empty when the file is not a regular file, cannot be
+// read, or (with bArchive) is not an archive with entries.
 std::string g_f_FileDigest(const wxString& sPath, bool bArchive);
 
 // Folders on a removable flash drive keep all their files: the USB layer points this at

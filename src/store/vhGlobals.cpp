@@ -6,6 +6,9 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "platform/vhOsFiles.h"
+#include "store/vhBackupRestore.h"
+
 CvhGlobals* g_pGlobals = nullptr;
 
 namespace {
@@ -51,8 +54,8 @@ CvhGlobals::~CvhGlobals()
 void CvhGlobals::CreateDirectories()
 {
     // A directory that cannot be made is reported by whoever first writes into it.
-    for (const wxString& sDir : {m_sIniDir, m_sLangDir, m_sBaseDir, m_sSafesDir, m_sBackupsDir,
-                                 m_sTmpDir, m_sFilesDir}) {
+    for (const wxString& sDir :
+         {m_sIniDir, m_sLangDir, m_sBaseDir, m_sSafesDir, m_sBackupsDir, m_sTmpDir, m_sFilesDir}) {
         if (!wxDirExists(sDir))
             wxFileName::Mkdir(sDir, 0777, wxPATH_MKDIR_FULL);
     }
@@ -126,22 +129,27 @@ void g_f_InitGlobals(const wxString& sAppName)
 {
     if (g_pGlobals)
         return;
+    // Safes, their journals, backups and settings are nobody else's business.
+    g_f_OsOwnerOnlyFiles();
     const wxString sExeDir = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath();
     // The toolkit reports a failure to change directory itself; we then keep the old one.
     wxSetWorkingDirectory(sExeDir);
     g_pGlobals = new CvhGlobals(sAppName, wxGetCwd());
+    g_f_TidyProgramFolders();
 }
 
 void g_f_InitGlobalsAt(const wxString& sAppName, const wxString& sAppDir)
 {
     if (g_pGlobals)
         return;
+    g_f_OsOwnerOnlyFiles();
     wxFileName oDir = wxFileName::DirName(sAppDir);
     oDir.MakeAbsolute();
     wxString sDir = oDir.GetPath();
     if (!wxDirExists(sDir))
         wxFileName::Mkdir(sDir, 0777, wxPATH_MKDIR_FULL);
     g_pGlobals = new CvhGlobals(sAppName, sDir);
+    g_f_TidyProgramFolders();
 }
 
 void g_f_FreeGlobals()
@@ -169,29 +177,29 @@ void g_f_ParseLanguage(const std::string& bytes, Strata::CTcpDataTreeItem* pLang
         if (c == '\r' || c == '\n')
             continue;
         switch (state) {
-        case Before:
-            if (c == '[') {
-                state = InKey;
-                sKey.clear();
-            }
-            break;
-        case InKey:
-            if (c == ']') {
-                state = InText;
-                sText.clear();
-            } else {
-                sKey += c;
-            }
-            break;
-        case InText:
-            if (c == '[') {
-                store();
-                state = InKey;
-                sKey.clear();
-            } else {
-                sText += c;
-            }
-            break;
+            case Before:
+                if (c == '[') {
+                    state = InKey;
+                    sKey.clear();
+                }
+                break;
+            case InKey:
+                if (c == ']') {
+                    state = InText;
+                    sText.clear();
+                } else {
+                    sKey += c;
+                }
+                break;
+            case InText:
+                if (c == '[') {
+                    store();
+                    state = InKey;
+                    sKey.clear();
+                } else {
+                    sText += c;
+                }
+                break;
         }
     }
     if (state == InText && !sText.empty())

@@ -66,7 +66,10 @@ private:
 
 extern CvhGlobals* g_pGlobals;
 
-// Creates g_pGlobals once for the program beside the running executable; later calls do nothing.
+// Creates g_pGlobals once for the program beside the running executable; later calls do
+// nothing. Every program passes here first: from here on the files and folders the
+// process creates are owner-only, and the program folder is tidied (an interrupted
+// restore finished, temporary files of killed writes removed: g_f_TidyProgramFolders).
 void g_f_InitGlobals(const wxString& sAppName);
 // The same for a given program folder, without changing the working directory: the entry
 // that tests and `varnholt-cli --home` use. Later calls do nothing while g_pGlobals exists.

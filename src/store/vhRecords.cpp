@@ -54,7 +54,12 @@ bool g_f_LoadRecord(const std::string& sGuid, CTcpDataTreeItem& oRecord)
     pRow->SetName("Row");
     pRow->SetAttr("table", "vh_row");
     pRow->SetAttr("table_base", "vh_row");
-    if (!pRow->UnpackChild("row_data", "row_data_tree")) {
+    // Unpacking names the tree after the stored root; copies of a safe made elsewhere may
+    // hold the fields under a root name of their own, and every reader looks for this one.
+    CTcpDataTreeItem* pFields = pRow->GetChild("row_data_tree");
+    const bool bUnpacked = pRow->UnpackChild("row_data", "row_data_tree");
+    pFields->SetName("row_data_tree");
+    if (!bUnpacked) {
         oRecord.Clear();
         oRecord.SetName("Record");
         throw vhExStd("The fields of record '" + sGuid + "' cannot be read.");

@@ -3,10 +3,15 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/wfstream.h>
 
+#include <cstring>
+#include <exception>
 #include <vector>
 
+#include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/Dbh.h"
+#include "store/vhAtomicFile.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
@@ -16,6 +21,7 @@
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
 #include "store/vhSchemaUpgrade.h"
+#include "store/vhTransaction.h"
 #include "strata/Sha1.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
@@ -50,8 +56,74 @@ void ConnectTo(const wxString& sPath)
 // Keys the connection and reads the file once: a wrong key fails here.
 void KeyAndCheck(const std::string& sKeyText)
 {
-    g_oDbh.Do(g_f_KeyStatement("KEY", sKeyText));
+    g_f_ApplyKey(g_oDbh, "KEY", sKeyText);
     g_oDbh.Do("PRAGMA synchronous = NORMAL;\n");
+}
+
+// Whether the database file reads under the key text, on a connection of its own.
+bool OpensWithKey(const wxString& sPath, const std::string& sKeyText)
+{
+    DBIpp::CDBDpp_sqlite3 oDriver;
+    DBIpp::CDbh oDbh;
+    try {
+        oDbh.Connect(&oDriver, "localhost", Utf8(sPath), "", "", 0);
+        g_f_ApplyKey(oDbh, "KEY", sKeyText);
+        oDbh.Do("select count(*) from sqlite_master;");
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// Connects g_oDbh to the file afresh under the key text; false when it does not read.
+bool Reopen(const wxString& sPath, const std::string& sKeyText)
+{
+    try {
+        ConnectTo(sPath);
+        KeyAndCheck(sKeyText);
+        g_oDbh.Do(kCacheStatement);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+// Whether the info file on disk now carries other check values than the item it was
+// listed with: another program changed the password since.
+bool InfoFileChanged(const CTcpDataTreeItem& oInfo, const wxString& sInfoPath)
+{
+    CTcpDataTreeItem oNow;
+    try {
+        g_f_LoadSafeInfo(sInfoPath, &oNow);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (const char* szCheck : {"PasswdSha", kPendingCheck})
+        if (oNow.GetChildText(szCheck) != oInfo.GetChildText(szCheck))
+            return true;
+    return false;
+}
+
+// A copy of the template that appears complete or not at all, owner-only like every file
+// of the program, and never over an existing file. False when it cannot be made.
+bool CopyTemplate(const wxString& sTemplate, const wxString& sDbPath)
+{
+    if (!wxFileExists(sTemplate))
+        return false;
+    try {
+        wxFFileInputStream oIn(sTemplate);
+        CvhAtomicFile oFile(sDbPath);
+        std::vector<char> buf(1 << 16);
+        while (oIn.IsOk() && !oIn.Eof()) {
+            oIn.Read(buf.data(), buf.size());
+            oFile.Write(buf.data(), oIn.LastRead());
+        }
+        if (oIn.GetLastError() != wxSTREAM_EOF)
+            return false;
+        return oFile.CommitIfAbsent(sDbPath);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void SetConfText(const char* szKey, const std::string& sValue)
@@ -68,6 +140,14 @@ void RemoveIfExists(const wxString& sPath)
         wxRemoveFile(sPath);
 }
 }  // namespace
+
+const char* const g_szKeyChangedMessage =
+    "The safe's password was changed by another program; open the safe again.";
+
+bool g_f_IsKeyChangedError(const std::exception& e)
+{
+    return std::strstr(e.what(), "file is encrypted or is not a database") != nullptr;
+}
 
 void g_f_CloseSafe()
 {
@@ -90,23 +170,14 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
         if (!wxDirExists(sBaseDir))
             wxFileName::Mkdir(sBaseDir, 0777, wxPATH_MKDIR_FULL);
         const wxString sDbPath = sBaseDir + "/" + wxString::FromUTF8(sDbFile);
+        const wxString sInfoPath = g_pGlobals->m_sSafesDir + "/" + wxString::FromUTF8(sInfoFile);
         // The engine would quietly create a missing file and "open" an empty safe.
         if (sDbFile.find_first_of("/\\") != std::string::npos || !wxFileExists(sDbPath))
             throw vhExStd("Can not load file  '" + Utf8(sDbPath) + "'");
+        g_f_RefuseUnusablePassword(sPassword);
         ConnectTo(sDbPath);
 
-        std::string sPass = g_f_TrimPassword(sPassword);
-        const std::string sStored = pInfo->GetChildText("PasswdSha");
-        const std::string sPending = pInfo->GetChildText(kPendingCheck);
-        std::vector<std::string> keys;
-        // After an interrupted password change the database may carry either key.
-        if (!sPending.empty() && g_f_PasswordCheck(sPass, sK) == sPending)
-            keys.push_back(sPass + sK);
-        std::string sNormal = sStored.empty() ? g_f_TemplateKey() + sK : sPass + sK;
-        if (keys.empty() || keys[0] != sNormal)
-            keys.push_back(sNormal);
-        Wipe(sNormal);
-        Wipe(sPass);
+        std::vector<std::string> keys = g_f_KeyTextsToTry(*pInfo, sPassword, sK);
         for (size_t i = 0; i < keys.size(); ++i) {
             try {
                 if (i > 0)
@@ -114,9 +185,16 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
                 KeyAndCheck(keys[i]);
                 sKeyText = keys[i];
                 break;
-            } catch (const std::exception&) {
-                if (i + 1 == keys.size())
-                    throw;
+            } catch (const std::exception& e) {
+                if (i + 1 < keys.size())
+                    continue;
+                const bool bChanged =
+                    g_f_IsKeyChangedError(e) && InfoFileChanged(*pInfo, sInfoPath);
+                for (std::string& s : keys)
+                    Wipe(s);
+                if (bChanged)
+                    throw vhExStd(g_szKeyChangedMessage);
+                throw;
             }
         }
         for (std::string& s : keys)
@@ -124,6 +202,7 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
         g_oDbh.Do(kCacheStatement);
         g_f_UpgradeSafeSchema();
 
+        const std::string sPending = pInfo->GetChildText(kPendingCheck);
         if (!sPending.empty()) {
             // Settle the interrupted change: the key that worked is the safe's key now.
             // Should the file not take it, the pending value stays as harmless as before.
@@ -142,8 +221,7 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
         }
 
         g_pGlobals->sPassK = sKeyText;
-        g_pGlobals->m_sCurSafeInfoPath =
-            g_pGlobals->m_sSafesDir + "/" + wxString::FromUTF8(sInfoFile);
+        g_pGlobals->m_sCurSafeInfoPath = sInfoPath;
         g_pGlobals->m_sCurSafeDbPath = sDbPath;
         g_pGlobals->m_sCurSafeTitle = wxString::FromUTF8(sTitle);
         g_pGlobals->m_pCurSafeInfo = pInfo;
@@ -165,6 +243,7 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner,
     const std::string sDbguid = Strata::CSha1::Digest(Strata::UniqueId());
     const std::string sLdbguid = Strata::UniqueId();
     const std::string sK = Strata::MakeId(10);
+    g_f_RefuseUnusablePassword(sPassword);
     std::string sKeyText = g_f_TrimPassword(sPassword) + sK;
 
     CTcpDataTreeItem oInfo;
@@ -184,11 +263,7 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner,
         wxFileName::Mkdir(sBaseDir, 0777, wxPATH_MKDIR_FULL);
     const wxString sDbPath = g_f_SafeDbPath(sDbguid);
     const wxString sInfoPath = g_f_SafeInfoPath(sDbguid);
-    // Never over an existing file; a copy that fails half-way is not left behind.
-    const bool bTaken = wxFileExists(sDbPath);
-    if (bTaken || !wxCopyFile(sBaseDir + "/empty1.base", sDbPath, false)) {
-        if (!bTaken)
-            RemoveIfExists(sDbPath);
+    if (!CopyTemplate(sBaseDir + "/empty1.base", sDbPath)) {
         Wipe(sKeyText);
         throw vhExStd("Can't create new Safe ");
     }
@@ -196,8 +271,8 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner,
     // leaves a stray database, never a listed safe that cannot be opened.
     try {
         ConnectTo(sDbPath);
-        g_oDbh.Do(g_f_KeyStatement("KEY", g_f_TemplateKey()));
-        g_oDbh.Do(g_f_KeyStatement("REKEY", sKeyText));
+        g_f_ApplyKey(g_oDbh, "KEY", g_f_TemplateKey());
+        g_f_ApplyKey(g_oDbh, "REKEY", sKeyText);
         SetConfText("dbguid", sDbguid);
         SetConfText("ldbguid", sLdbguid);
         SetConfText("email", sEmail);
@@ -221,6 +296,7 @@ void ChangePassword(const std::string& sPassword, const std::string& sHint)
     CTcpDataTreeItem* pInfo = g_pGlobals ? g_pGlobals->m_pCurSafeInfo : nullptr;
     if (!pInfo || !g_oDbh.IsConnected())
         throw vhExStd("No safe is open");
+    g_f_RefuseUnusablePassword(sPassword);
     std::string sKeyText = g_f_TrimPassword(sPassword) + pInfo->GetChildText("k");
     const std::string sCheck = Strata::CSha1::Digest(sKeyText);
 
@@ -235,17 +311,46 @@ void ChangePassword(const std::string& sPassword, const std::string& sHint)
         Wipe(sKeyText);
         throw;
     }
-    // 2. Re-key the database; the engine does it in one transaction.
+    // 2. Re-key the database; the engine does it in one transaction. But it takes no turn
+    //    behind another writer and reports no failure: a re-key that met a lock changes
+    //    nothing, yet leaves the handle writing under the new key and reading under the
+    //    old, and the next write ruins the file. So the write lock is taken first (waiting
+    //    like every writer), and the file must read under the new key before it counts.
+    const wxString sDbPath = g_pGlobals->m_sCurSafeDbPath;
+    bool bChanged = false;
+    bool bKeyTried = false;
+    std::exception_ptr pError;
     try {
-        g_oDbh.Do(g_f_KeyStatement("REKEY", sKeyText));
-    } catch (...) {
-        Wipe(sKeyText);
-        try {
-            g_f_SaveSafeInfoItem(*pInfo);
-        } catch (const std::exception&) {
-            // The pending value is harmless: the old password still passes and opens.
+        {
+            CvhTransaction oTx;
+            if (!oTx.IsOutermost())
+                throw vhExStd("The password cannot be changed inside a transaction");
+            bKeyTried = true;
+            g_f_ApplyKey(g_oDbh, "REKEY", sKeyText);
+            oTx.Commit();
         }
-        throw;
+        bChanged = OpensWithKey(sDbPath, sKeyText);
+        if (!bChanged)
+            throw vhExStd("The safe's password could not be changed; it is still the old one.");
+    } catch (...) {
+        pError = std::current_exception();
+    }
+    if (!bChanged) {
+        // Never write again through a handle that may carry two keys: open the file
+        // afresh under the key it has.
+        const bool bOld = !bKeyTried || Reopen(sDbPath, g_pGlobals->sPassK);
+        bChanged = !bOld && Reopen(sDbPath, sKeyText);
+        if (!bChanged) {
+            Wipe(sKeyText);
+            if (bOld) {
+                try {
+                    g_f_SaveSafeInfoItem(*pInfo);
+                } catch (const std::exception&) {
+                    // The pending value is harmless: the old password still passes and opens.
+                }
+            }
+            std::rethrow_exception(pError);
+        }
     }
     g_pGlobals->sPassK = sKeyText;
     Wipe(sKeyText);

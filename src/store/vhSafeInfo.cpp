@@ -5,8 +5,11 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <cstdlib>
+
 #include "store/vhAtomicFile.h"
 #include "store/vhBackup.h"
+#include "store/vhBackupRestore.h"
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafeKeys.h"
@@ -16,9 +19,10 @@
 using Strata::CTcpDataTreeItem;
 
 namespace {
-// Info files are a few hundred bytes; anything far larger in the safes directory is not
-// one and is not read into memory.
-constexpr wxFileOffset kMaxInfoFile = 1 << 20;
+// Info files hold a few short fields: a few hundred bytes, packed or unpacked. Anything
+// far larger in the safes directory is not one and is neither read nor unpacked.
+constexpr wxFileOffset kMaxInfoFile = 64 << 10;
+constexpr unsigned long long kMaxInfoUnpacked = 64 << 10;
 
 std::string Utf8(const wxString& s)
 {
@@ -27,6 +31,9 @@ std::string Utf8(const wxString& s)
 
 std::string ReadSmallFile(const wxString& sPath)
 {
+    // Only a regular file: opening a FIFO would wait for a writer forever.
+    if (!wxFileExists(sPath))
+        throw vhExStd("Not a safe info file '" + Utf8(sPath) + "'");
     wxFFile oFile(sPath, "rb");
     if (!oFile.IsOpened())
         throw vhExStd("Can not load file  '" + Utf8(sPath) + "'");
@@ -37,6 +44,17 @@ std::string ReadSmallFile(const wxString& sPath)
     if (oFile.Read(&bytes[0], bytes.size()) != bytes.size())
         throw vhExStd("Can not load file  '" + Utf8(sPath) + "'");
     return bytes;
+}
+
+// What the packed root of a document claims to unpack to (checked before any memory is
+// taken for it); 0 when it says nothing usable, which the unpacking refuses by itself.
+unsigned long long UnpackedSize(const Strata::CTcpDataTreeObj& oDoc)
+{
+    const CTcpDataTreeItem* pPacked = oDoc.FindChild("CompressedRoot");
+    const std::string sLen = pPacked ? pPacked->GetChildText("OrigLen") : std::string();
+    if (sLen.empty() || sLen[0] < '0' || sLen[0] > '9')
+        return 0;
+    return std::strtoull(sLen.c_str(), nullptr, 10);
 }
 }  // namespace
 
@@ -62,7 +80,7 @@ void g_f_LoadSafeInfo(const wxString& sPath, CTcpDataTreeItem* pInfo)
     Strata::CFileMem oMem(bytes.data(), bytes.size());
     Strata::CTcpDataTreeObj oDoc;
     oDoc.Load(oMem, 0);
-    if (!oDoc.SetKeyAndUncompress(g_f_SafeInfoKey()))
+    if (UnpackedSize(oDoc) > kMaxInfoUnpacked || !oDoc.SetKeyAndUncompress(g_f_SafeInfoKey()))
         throw vhExStd("Not a safe info file '" + Utf8(sPath) + "'");
     if (!g_f_IsPlainSafeId(oDoc.GetChildText("dbguid")))
         throw vhExStd("Not a safe info file '" + Utf8(sPath) + "'");
@@ -125,6 +143,8 @@ bool g_f_LoadSafeList(CTcpDataTreeItem* pSafes, const std::string& sSelectGuid, 
     const wxString sDir = g_pGlobals->m_sSafesDir;
     if (!wxDirExists(sDir))
         return false;
+    // A restore that a killed program left half-done is finished before its safe is shown.
+    g_f_FinishInterruptedRestore();
     pSafes->Clear();
     pSafes->SetName("Safes");
     if (pSelected)

@@ -34,9 +34,11 @@ wxString g_f_SafeDbPath(const std::string& sDbguid);
 std::string g_f_SafeTitle(const Strata::CTcpDataTreeItem& oInfo);
 
 // The listing that the login panel, the manage dialog and the command-line companion
-// share. Clears pSafes (named "Safes") and adds one child per readable info file of the
-// safes directory, in the order of the directory listing: a copy of the info item named
-// by the file's name. Files that are not info files, or are damaged or scrambled with
+// share. It first finishes a restore that a killed program left half-done. Clears pSafes
+// (named "Safes") and adds one child per readable info file of the safes directory, in
+// the order of the directory listing: a copy of the info item named by the file's name.
+// Only regular files are read. Files that are not info files (a file far larger than an
+// info file, or one that unpacks to far more, is none), or are damaged or scrambled with
 // another key, are passed over and their names (with the reason) go to pSkipped.
 // *pSelected is the position of the first child whose "dbguid" is sSelectGuid, or 0.
 // Returns false, leaving everything untouched, when the safes directory does not exist.

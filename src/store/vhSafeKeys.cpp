@@ -1,5 +1,8 @@
 #include "store/vhSafeKeys.h"
 
+#include "dbipp/Dbh.h"
+#include "dbipp/Ex.h"
+#include "store/vhExStd.h"
 #include "store/vhGlobals.h"
 #include "strata/Sha1.h"
 #include "strata/TcpDataTreeItem.h"
@@ -9,6 +12,8 @@ const char* const g_szDefaultTemplateKey = "D2A6E07C1F59B3D8E4A06C";
 const char* const g_szDefaultSafeInfoKey = "9D05C7A1F36B2E84D0A95C17";
 
 namespace {
+const char* const kPendingCheck = "PasswdShaNew";
+
 std::string Option(const char* szKey, const char* szDefault)
 {
     if (!g_pGlobals)
@@ -16,6 +21,12 @@ std::string Option(const char* szKey, const char* szDefault)
     const std::string s = g_pGlobals->GetOptionText(szKey, szDefault).ToStdString(wxConvUTF8);
     // An empty setting would leave files unscrambled and the template unkeyed.
     return s.empty() ? std::string(szDefault) : s;
+}
+
+void Wipe(std::string& s)
+{
+    std::fill(s.begin(), s.end(), '\0');
+    s.clear();
 }
 }  // namespace
 
@@ -36,6 +47,23 @@ std::string g_f_TrimPassword(const std::string& sPassword)
     return s;
 }
 
+std::vector<std::string> g_f_PasswordForms(const std::string& sPassword)
+{
+    std::vector<std::string> forms(1, sPassword);
+    Strata::Trim(forms[0]);
+    std::string sEnd = g_f_TrimPassword(sPassword);
+    if (sEnd != forms[0])
+        forms.push_back(sEnd);
+    Wipe(sEnd);
+    return forms;
+}
+
+void g_f_RefuseUnusablePassword(const std::string& sPassword)
+{
+    if (sPassword.find('\0') != std::string::npos)
+        throw vhExStd("A password cannot contain a NUL character");
+}
+
 std::string g_f_PasswordCheck(const std::string& sPassword, const std::string& sK)
 {
     return Strata::CSha1::Digest(sPassword + sK);
@@ -43,6 +71,7 @@ std::string g_f_PasswordCheck(const std::string& sPassword, const std::string& s
 
 std::string g_f_KeyStatement(const char* szPragma, const std::string& sKeyText)
 {
+    g_f_RefuseUnusablePassword(sKeyText);
     std::string s = "PRAGMA ";
     s += szPragma;
     s += "='";
@@ -55,15 +84,68 @@ std::string g_f_KeyStatement(const char* szPragma, const std::string& sKeyText)
     return s;
 }
 
+void g_f_ApplyKey(DBIpp::CDbh& oDbh, const char* szPragma, const std::string& sKeyText)
+{
+    std::string sStatement = g_f_KeyStatement(szPragma, sKeyText);
+    try {
+        oDbh.Do(sStatement);
+    } catch (const DBIpp::CEx& e) {
+        Wipe(sStatement);
+        // The driver appends the statement to its message, and an engine message may
+        // quote part of it: keep only what cannot carry the key.
+        std::string sMessage = e.what();
+        sMessage = sMessage.substr(0, sMessage.find("\nSQL: "));
+        if (sMessage.find('\'') != std::string::npos || sMessage.find('"') != std::string::npos ||
+            (!sKeyText.empty() && sMessage.find(sKeyText) != std::string::npos))
+            sMessage = "Error: the engine refused the key";
+        throw DBIpp::CEx(sMessage + "\nSQL: PRAGMA " + szPragma + ";");
+    }
+    Wipe(sStatement);
+}
+
 bool g_f_CheckSafePassword(const Strata::CTcpDataTreeItem& oInfo, const std::string& sPassword)
 {
     const std::string sStored = oInfo.GetChildText("PasswdSha");
     if (sStored.empty())
         return true;
-    const std::string sCheck =
-        g_f_PasswordCheck(g_f_TrimPassword(sPassword), oInfo.GetChildText("k"));
-    if (sCheck == sStored)
-        return true;
-    const std::string sPending = oInfo.GetChildText("PasswdShaNew");
-    return !sPending.empty() && sCheck == sPending;
+    const std::string sPending = oInfo.GetChildText(kPendingCheck);
+    const std::string sK = oInfo.GetChildText("k");
+    for (std::string& sForm : g_f_PasswordForms(sPassword)) {
+        const std::string sCheck = g_f_PasswordCheck(sForm, sK);
+        Wipe(sForm);
+        if (sCheck == sStored || (!sPending.empty() && sCheck == sPending))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> g_f_KeyTextsToTry(const Strata::CTcpDataTreeItem& oInfo,
+                                           const std::string& sPassword, const std::string& sK)
+{
+    const std::string sStored = oInfo.GetChildText("PasswdSha");
+    const std::string sPending = oInfo.GetChildText(kPendingCheck);
+    std::vector<std::string> forms = g_f_PasswordForms(sPassword);
+    std::vector<std::string> keys;
+    auto add = [&keys](std::string sKey) {
+        for (const std::string& s : keys)
+            if (s == sKey)
+                return;
+        keys.push_back(std::move(sKey));
+    };
+    // After an interrupted password change the database may carry either key.
+    for (const std::string& sForm : forms)
+        if (!sPending.empty() && g_f_PasswordCheck(sForm, sK) == sPending)
+            add(sForm + sK);
+    if (sStored.empty()) {
+        add(g_f_TemplateKey() + sK);
+    } else {
+        for (const std::string& sForm : forms)
+            if (g_f_PasswordCheck(sForm, sK) == sStored)
+                add(sForm + sK);
+    }
+    if (keys.empty())
+        add(forms[0] + sK);
+    for (std::string& s : forms)
+        Wipe(s);
+    return keys;
 }

@@ -6,6 +6,8 @@
 #include "dbipp/Dbh.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
+#include "store/vhGlobals.h"
+#include "store/vhSafe.h"
 
 namespace {
 // Open transactions per handle. A handle is used by one thread at a time, but the UI and
@@ -47,8 +49,13 @@ CvhTransaction::CvhTransaction(DBIpp::CDbh* pDbh) : m_oDbh(g_f_Dbh(pDbh))
             m_sSavepoint = "vh_tx" + std::to_string(m_nDepth);
             m_oDbh.Do("SAVEPOINT " + m_sSavepoint + ";\n");
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         Leave(&m_oDbh);
+        // The open safe's file no longer takes the key it was opened with: another
+        // program changed its password. The engine's own words would not tell the user.
+        if (m_nDepth == 0 && &m_oDbh == &g_oDbh && g_pGlobals && g_pGlobals->m_pCurSafeInfo &&
+            g_f_IsKeyChangedError(e))
+            throw vhExStd(g_szKeyChangedMessage);
         throw;
     }
     m_bOpen = true;

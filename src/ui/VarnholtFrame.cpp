@@ -2,10 +2,13 @@
 
 #include <wx/app.h>
 #include <wx/dir.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/weakref.h>
+
+#include <algorithm>
 
 #include "platform/vhInstanceFinder.h"
 #include "store/vhCategories.h"
@@ -39,12 +42,12 @@ wxMenuItem* AppendItem(wxMenu* pMenu, int nId, const char* szKey, const char* sz
 
 // Ids whose items are enabled only while no safe is open, or only while one is.
 const int s_closedIds[] = {ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT};
-const int s_openIds[] = {ID_vhSAFE_BACKUP,    ID_vhSAFE_CLOSE,      ID_vhSYNC_USB,
-                         ID_vhSYNC_WEB,       ID_vhSYNC_GOOGLE,     ID_vhSYNC_OUTLOOK,
+const int s_openIds[] = {ID_vhSAFE_BACKUP,     ID_vhSAFE_CLOSE,    ID_vhSYNC_USB,
+                         ID_vhSYNC_WEB,        ID_vhSYNC_GOOGLE,   ID_vhSYNC_OUTLOOK,
                          ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY};
 // Commands the safe view carries out.
-const int s_passedIds[] = {ID_vhSYNC_USB,        ID_vhSYNC_WEB,      ID_vhSYNC_GOOGLE,
-                           ID_vhSYNC_OUTLOOK,    ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD,
+const int s_passedIds[] = {ID_vhSYNC_USB,     ID_vhSYNC_WEB,        ID_vhSYNC_GOOGLE,
+                           ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD,
                            ID_vhSHOW_BIRTHDAY};
 }  // namespace
 
@@ -54,7 +57,8 @@ VarnholtFrame::VarnholtFrame()
 {
     SetIcon(g_wxExt_GetIcon("01VARNHOLT"));
     // A first start has no stored place: the middle of the screen is a better one than a corner.
-    if (!zelPersistentFrame::RegisterAndRestore(this))
+    m_bStoredGeometry = zelPersistentFrame::RegisterAndRestore(this);
+    if (!m_bStoredGeometry)
         Centre();
 
     BuildMenus();
@@ -171,9 +175,9 @@ void VarnholtFrame::RelabelMenus()
     const struct {
         int nId;
         const char* szKey;
-    } items[] = {{ID_vhSAFE_CREATE, "mnu-Safe-create"}, {ID_vhSAFE_IMPORT, "mnu-Safe-import"},
-                 {ID_vhSAFE_ORDER, "mnu-Safe-order"},   {ID_vhSAFE_CLOSE, "mnu-Safe-close"},
-                 {ID_vhSYNC_USB, "mnu-Sync-usb"},       {ID_vhSYNC_WEB, "mnu-Sync-web"},
+    } items[] = {{ID_vhSAFE_CREATE, "mnu-Safe-create"},  {ID_vhSAFE_IMPORT, "mnu-Safe-import"},
+                 {ID_vhSAFE_ORDER, "mnu-Safe-order"},    {ID_vhSAFE_CLOSE, "mnu-Safe-close"},
+                 {ID_vhSYNC_USB, "mnu-Sync-usb"},        {ID_vhSYNC_WEB, "mnu-Sync-web"},
                  {ID_vhOPTIONS_CONF, "mnu-Options-conf"}};
     for (const auto& it : items) {
         pBar->SetLabel(it.nId, g_f_Text(it.szKey));
@@ -303,12 +307,12 @@ bool VarnholtFrame::OpenSelectedSafe()
     m_pLoginPanel->ClearPassword();
     const std::string sDbguid = pInfo->GetChildText("dbguid");
     const std::string sTitle = g_f_SafeTitle(*pInfo);
-    if (!OpenSafe(pInfo, sDbguid + ".base", sPassword, pInfo->GetChildText("k"),
-                  pInfo->GetName(), sTitle))
+    if (!OpenSafe(pInfo, sDbguid + ".base", sPassword, pInfo->GetChildText("k"), pInfo->GetName(),
+                  sTitle))
         return false;
 
-    const wxString sWindowTitle = "Varnholt - " + wxString::FromUTF8(sTitle) + " - [" +
-                                  g_pGlobals->m_sCurSafeInfoPath + "]";
+    const wxString sWindowTitle =
+        "Varnholt - " + wxString::FromUTF8(sTitle) + " - [" + g_pGlobals->m_sCurSafeInfoPath + "]";
     if (CvhInstanceFinder::Get().FindAndRaise(sWindowTitle.ToStdString(wxConvUTF8))) {
         // One safe is open in one instance only: the one that shows it stays.
         CloseSafe();
@@ -322,6 +326,7 @@ bool VarnholtFrame::OpenSelectedSafe()
     m_pSizer->Add(m_pDbFrame, 1, wxEXPAND);
     m_pLoginPanel->Hide();
     m_pDbFrame->Hide();
+    GiveTheSafeViewRoom();
     m_pDbFrame->ShowWithEffect(wxSHOW_EFFECT_EXPAND);
     Layout();
     m_pDbFrame->Refresh();
@@ -396,4 +401,22 @@ void VarnholtFrame::OnClose(wxCloseEvent& WXUNUSED(event))
 {
     DeleteTempFiles();
     Destroy();
+}
+
+void VarnholtFrame::GiveTheSafeViewRoom()
+{
+    // The login card fits the small first window, but the tree, the list and the record
+    // pages do not. Without a stored geometry (the first safe ever opened) the window grows
+    // once to a working size within the screen; a size the user chose is never touched.
+    if (m_bStoredGeometry || IsMaximized())
+        return;
+    m_bStoredGeometry = true;
+    const wxRect oArea =
+        wxDisplay(static_cast<unsigned>(std::max(0, wxDisplay::GetFromWindow(this))))
+            .GetClientArea();
+    const wxSize oWanted(std::min(1024, oArea.width), std::min(720, oArea.height));
+    if (GetSize().x >= oWanted.x && GetSize().y >= oWanted.y)
+        return;
+    SetSize(wxSize(std::max(GetSize().x, oWanted.x), std::max(GetSize().y, oWanted.y)));
+    Centre();
 }

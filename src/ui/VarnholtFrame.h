@@ -38,6 +38,7 @@ public:
 
 private:
     void BuildMenus();
+    void GiveTheSafeViewRoom();
     wxMenu* BuildLanguageMenu();
 
     void OnUpdateClosed(wxUpdateUIEvent& event);
@@ -59,4 +60,6 @@ private:
     CvhDbFrame* m_pDbFrame = nullptr;
     wxBoxSizer* m_pSizer = nullptr;
     bool m_bWizardRunning = false;
+    // True once the window has a size of its own: stored, or grown for the first safe.
+    bool m_bStoredGeometry = false;
 };

@@ -3,6 +3,7 @@
 // arguments, standard input, standard output and error, exit code.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Json.h"
+#include "dbipp/DBDpp_sqlite3.h"
+#include "dbipp/Dbh.h"
+#include "store/vhSafeKeys.h"
+#include "tests/cli/Json.h"
 
 namespace vhtest {
 
@@ -82,22 +86,70 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    // varnholt-cli --home <home> args..., with sStdin as its standard input.
-    CliResult Run(const std::vector<std::string>& vArgs, const std::string& sStdin = "")
+    // A run of varnholt-cli that goes on while the test does something else.
+    class Started {
+    public:
+        Started(pid_t nPid, std::filesystem::path out, std::filesystem::path err)
+            : m_nPid(nPid), m_out(std::move(out)), m_err(std::move(err))
+        {
+        }
+        // The read calls the run made, from the system's count for the process, taken once
+        // it has ended (before it is reaped); -1 when the system keeps no such count.
+        long ReadCalls()
+        {
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(m_nPid), &info, WEXITED | WNOWAIT) != 0)
+                return -1;
+            std::ifstream in("/proc/" + std::to_string(m_nPid) + "/io");
+            std::string sKey;
+            long n = -1;
+            while (in >> sKey)
+                if (sKey == "syscr:" && in >> n)
+                    return n;
+            return -1;
+        }
+        // Waits for the end of the run and returns what it did.
+        CliResult Finish()
+        {
+            int nStatus = 0;
+            CliResult r;
+            if (waitpid(m_nPid, &nStatus, 0) == m_nPid && WIFEXITED(nStatus))
+                r.nExit = WEXITSTATUS(nStatus);
+            r.sOut = ReadFile(m_out);
+            r.sErr = ReadFile(m_err);
+            return r;
+        }
+
+    private:
+        pid_t m_nPid;
+        std::filesystem::path m_out, m_err;
+    };
+
+    // Starts varnholt-cli --home <home> args..., with sStdin as its standard input; sTag
+    // keeps the files of several runs apart.
+    Started Start(const std::vector<std::string>& vArgs, const std::string& sStdin = "",
+                  const std::string& sTag = "")
     {
-        const auto in = m_dir / "stdin", out = m_dir / "stdout", err = m_dir / "stderr";
+        const auto in = m_dir / ("stdin" + sTag), out = m_dir / ("stdout" + sTag),
+                   err = m_dir / ("stderr" + sTag);
         std::ofstream(in, std::ios::binary) << sStdin;
-        std::string sCmd = ShellQuote(VH_CLI_PATH) + " --home " + ShellQuote(m_home.string());
+        std::string sCmd =
+            "exec " + ShellQuote(VH_CLI_PATH) + " --home " + ShellQuote(m_home.string());
         for (const std::string& a : vArgs)
             sCmd += " " + ShellQuote(a);
         sCmd += " <" + ShellQuote(in.string()) + " >" + ShellQuote(out.string()) + " 2>" +
                 ShellQuote(err.string());
-        const int nStatus = std::system(sCmd.c_str());
-        CliResult r;
-        r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-        r.sOut = ReadFile(out);
-        r.sErr = ReadFile(err);
-        return r;
+        const pid_t nPid = fork();
+        if (nPid == 0) {
+            execl("/bin/sh", "sh", "-c", sCmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return Started(nPid, out, err);
+    }
+    // varnholt-cli --home <home> args..., with sStdin as its standard input.
+    CliResult Run(const std::vector<std::string>& vArgs, const std::string& sStdin = "")
+    {
+        return Start(vArgs, sStdin).Finish();
     }
     // The same with the safe's password as the first line of standard input.
     CliResult RunWithPassword(const std::vector<std::string>& vArgs)
@@ -138,6 +190,36 @@ protected:
         for (const Json& j : r.Lines())
             v.push_back(j["header"].s);
         return v;
+    }
+
+    // A value of a safe's info file, read back through dump; "<none>" when it has none.
+    std::string InfoValue(const std::string& sDbguid, const std::string& sChild)
+    {
+        const CliResult r = Run({"dump", (m_home / "safes" / (sDbguid + ".dat")).string()});
+        EXPECT_EQ(r.nExit, 0) << r;
+        const std::string sOpen = "<" + sChild + ">", sClose = "</" + sChild + ">";
+        const size_t a = r.sOut.find(sOpen);
+        const size_t b = r.sOut.find(sClose);
+        if (a == std::string::npos || b == std::string::npos)
+            return "<none>";
+        return r.sOut.substr(a + sOpen.size(), b - a - sOpen.size());
+    }
+    // Connects oDbh to the safe's database, keyed: a second writer beside the program.
+    void ConnectToSafe(const std::string& sDbguid, DBIpp::CDBDpp_sqlite3& oDriver,
+                       DBIpp::CDbh& oDbh)
+    {
+        oDbh.Connect(&oDriver, "localhost", (m_home / "base" / (sDbguid + ".base")).string(), "",
+                     "", 0);
+        oDbh.Do(g_f_KeyStatement("KEY", std::string(kPassword) + InfoValue(sDbguid, "k")));
+    }
+    // Runs SQL on the safe's database the way no command of the program would.
+    void Tamper(const std::string& sDbguid, const std::string& sSql)
+    {
+        DBIpp::CDBDpp_sqlite3 oDriver;
+        DBIpp::CDbh oDbh;
+        ConnectToSafe(sDbguid, oDriver, oDbh);
+        oDbh.Do(sSql);
+        oDbh.Disconnect();
     }
 
     // Every file of the program folder's safes and base folders with its bytes: what

@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <set>
+#include <thread>
 
-#include "CliFixture.h"
+#include "dbipp/Field.h"
+#include "dbipp/Row.h"
+#include "dbipp/Sth.h"
+#include "strata/FileMem.h"
+#include "strata/TcpDataTreeItem.h"
+#include "tests/cli/CliFixture.h"
 
 namespace vhtest {
 namespace {
@@ -15,7 +23,7 @@ protected:
     void SetUp() override
     {
         CliTest::SetUp();
-        CreateSafe();
+        m_sDbguid = CreateSafe();
     }
     std::vector<Json> HistoryOf(const std::string& sGuid)
     {
@@ -27,6 +35,37 @@ protected:
     {
         return std::set<std::string>(v.begin(), v.end());
     }
+    // Sets one field of a stored record through oDbh, as another program would: the field
+    // tree and its digest, nothing else.
+    static void WriteField(DBIpp::CDbh& oDbh, const std::string& sGuid, const std::string& sName,
+                           const std::string& sValue)
+    {
+        Strata::CTcpDataTreeItem oTree;
+        {
+            std::unique_ptr<DBIpp::CSth, void (*)(DBIpp::CSth*)> p(
+                oDbh.Prepare("select row_data from vh_row where guid=?;"),
+                [](DBIpp::CSth* q) { q->Release(); });
+            p->BindText(1, sGuid.data(), static_cast<int>(sGuid.size()));
+            const DBIpp::CRow* pRow = p->Fetch();
+            ASSERT_NE(pRow, nullptr);
+            const DBIpp::CField& f = pRow->Field("row_data");
+            oTree.LoadBytes(reinterpret_cast<const unsigned char*>(f.m_pData),
+                            static_cast<size_t>(f.m_nLength));
+        }
+        oTree.SetChildText(sName, sValue);
+        Strata::CFileMem oMem;
+        oTree.Save(oMem, 1000);
+        const std::string sDigest = oTree.GetDigest();
+        std::unique_ptr<DBIpp::CSth, void (*)(DBIpp::CSth*)> p(
+            oDbh.Prepare("update vh_row set row_data=?, sha1=? where guid=?;"),
+            [](DBIpp::CSth* q) { q->Release(); });
+        p->BindBlob(1, oMem.GetData(), static_cast<int>(oMem.GetSize()));
+        p->BindText(2, sDigest.data(), static_cast<int>(sDigest.size()));
+        p->BindText(3, sGuid.data(), static_cast<int>(sGuid.size()));
+        p->Execute();
+    }
+
+    std::string m_sDbguid;
 };
 
 TEST_F(RecordCommands, AddSavesEachTypeAsTheEditorDoes)
@@ -143,6 +182,60 @@ TEST_F(RecordCommands, EditChangesTheRecordWithAHistoryEntryThatRestores)
     const CliResult unknown = RunWithPassword({"restore-history", "Home", "1.2.3"});
     EXPECT_EQ(unknown.nExit, 1);
     EXPECT_EQ(unknown.sErr, "varnholt-cli: unknown history entry '1.2.3'\n");
+}
+
+TEST_F(RecordCommands, EditKeepsWhatAnotherWriterChangedMeanwhile)
+{
+    const std::string sGuid =
+        AddRecord("Home", {"Contact", "--field", "FirstName=Ann", "--field", "LastName=Lee"});
+    DBIpp::CDBDpp_sqlite3 oDriver;
+    DBIpp::CDbh oDbh;
+    ConnectToSafe(m_sDbguid, oDriver, oDbh);
+
+    // Another writer holds the safe while it changes the note; the edit starts meanwhile and
+    // has to wait for it.
+    oDbh.Do("BEGIN IMMEDIATE;");
+    WriteField(oDbh, sGuid, "note", "from the other writer");
+    Started edit =
+        Start({"edit", "Home", sGuid, "--field", "LastName=Smith"}, std::string(kPassword) + "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    oDbh.Do("COMMIT;");
+    oDbh.Disconnect();
+
+    const CliResult r = edit.Finish();
+    ASSERT_EQ(r.nExit, 0) << r;
+    const Json rec = Show("Home", sGuid);
+    EXPECT_EQ(rec["fields"]["LastName"].s, "Smith");
+    EXPECT_EQ(rec["fields"]["note"].s, "from the other writer");
+}
+
+TEST_F(RecordCommands, FieldsJsonKeepsSecretsOffTheCommandLine)
+{
+    // Escapes, a surrogate pair and white space as JSON allows them, beside --field.
+    const std::string sJson =
+        "\n { \"CardNum\" : \"1234567812345678\",\t\"PinCod\":\"0042\",\n"
+        "  \"note\": \"said \\\"hi\\\"\\n\\u00e9\\ud83d\\ude00\\/\" }\n";
+    CliResult r = Run({"add", "Home", "Ccard", "--header", "Visa", "--fields-json", "-", "--field",
+                       "Valid=12/2030"},
+                      std::string(kPassword) + "\n" + sJson);
+    ASSERT_EQ(r.nExit, 0) << r;
+    const std::string sGuid = r.Object()["guid"].s;
+    Json rec = Show("Home", sGuid);
+    EXPECT_EQ(rec["fields"]["CardNum"].s, "1234-5678-1234-5678");
+    EXPECT_EQ(rec["fields"]["PinCod"].s, "0042");
+    EXPECT_EQ(rec["fields"]["Valid"].s, "12/2030");
+    EXPECT_EQ(rec["fields"]["note"].s, "said \"hi\"\n\xC3\xA9\xF0\x9F\x98\x80/");
+
+    // An edit changes just the fields the object names; {} changes none.
+    r = Run({"edit", "Home", sGuid, "--fields-json", "-"},
+            std::string(kPassword) + "\n{\"PinCod\": \"9999\"}");
+    ASSERT_EQ(r.nExit, 0) << r;
+    r = Run({"edit", "Home", sGuid, "--fields-json", "-"}, std::string(kPassword) + "\n{}");
+    ASSERT_EQ(r.nExit, 0) << r;
+    rec = Show("Home", sGuid);
+    EXPECT_EQ(rec["fields"]["PinCod"].s, "9999");
+    EXPECT_EQ(rec["fields"]["CardNum"].s, "1234-5678-1234-5678");
+    EXPECT_EQ(HistoryOf(sGuid).size(), 1u);
 }
 
 TEST_F(RecordCommands, DeleteMovesToTheTrashAndUndeleteBringsBack)

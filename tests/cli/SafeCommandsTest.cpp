@@ -1,38 +1,25 @@
 // Safes as a whole: create, safes, passwd, backup and restore-backup, dump, check.
 #include <gtest/gtest.h>
 
-#include "CliFixture.h"
-#include "dbipp/DBDpp_sqlite3.h"
-#include "dbipp/Dbh.h"
-#include "store/vhSafeKeys.h"
+#include "strata/FileMem.h"
+#include "strata/TcpDataTreeItem.h"
+#include "tests/cli/CliFixture.h"
 
 namespace vhtest {
 namespace {
 
 class SafeCommands : public CliTest {
 protected:
-    // A value of the info file, read back through dump.
-    std::string InfoValue(const std::string& sDbguid, const std::string& sChild)
+    // Writes the item as an item file; its path.
+    std::string WriteItemFile(const Strata::CTcpDataTreeItem& oItem, const std::string& sName)
     {
-        const CliResult r = Run({"dump", (m_home / "safes" / (sDbguid + ".dat")).string()});
-        EXPECT_EQ(r.nExit, 0) << r;
-        const std::string sOpen = "<" + sChild + ">", sClose = "</" + sChild + ">";
-        const size_t a = r.sOut.find(sOpen);
-        const size_t b = r.sOut.find(sClose);
-        if (a == std::string::npos || b == std::string::npos)
-            return "<none>";
-        return r.sOut.substr(a + sOpen.size(), b - a - sOpen.size());
-    }
-    // Runs SQL on the safe's database the way no command of the program would.
-    void Tamper(const std::string& sDbguid, const std::string& sSql)
-    {
-        DBIpp::CDBDpp_sqlite3 oDriver;
-        DBIpp::CDbh oDbh;
-        oDbh.Connect(&oDriver, "localhost", (m_home / "base" / (sDbguid + ".base")).string(), "",
-                     "", 0);
-        oDbh.Do(g_f_KeyStatement("KEY", std::string(kPassword) + InfoValue(sDbguid, "k")));
-        oDbh.Do(sSql);
-        oDbh.Disconnect();
+        Strata::CFileMem oMem;
+        oItem.SaveFile(oMem, 1000);
+        const auto path = m_dir / sName;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(oMem.GetData()),
+                   static_cast<std::streamsize>(oMem.GetSize()));
+        return path.string();
     }
 };
 
@@ -173,6 +160,54 @@ TEST_F(SafeCommands, DumpReadsInfoFilesWithTheSafeInfoKeyOnly)
     EXPECT_EQ(notTree.nExit, 1);
     EXPECT_NE(notTree.sErr.find("neither an item file nor a tree-data document"), std::string::npos)
         << notTree;
+}
+
+TEST_F(SafeCommands, DumpWritesNoByteATerminalWouldActOn)
+{
+    Strata::CTcpDataTreeItem oRoot;
+    oRoot.SetName("Rows");
+    Strata::CTcpDataTreeItem* pRow = oRoot.AddChild("Row");
+    pRow->SetAttr("table", "vh\x1b[2Jrow");
+    pRow->SetChildText("note", "line 1\nline 2\ttab \x1b]0;title\x07 back\\slash \r\x7f");
+    pRow->SetChildText("c1",
+                       "\xc2\x9b"
+                       "31m ok \xd0\x9f bad \xff");
+    pRow->SetChildText("na\x08me", "x");
+
+    const CliResult r = Run({"dump", WriteItemFile(oRoot, "rows.vhitem")});
+    ASSERT_EQ(r.nExit, 0) << r;
+    EXPECT_EQ(r.sOut,
+              "<Rows>\n"
+              "  <Row table='vh\\x1b[2Jrow'>\n"
+              "    <note>line 1\nline 2\ttab \\x1b]0;title\\x07 back\\\\slash \\x0d\\x7f</note>\n"
+              "    <c1>\\xc2\\x9b31m ok \xd0\x9f bad \\xff</c1>\n"
+              "    <na\\x08me>x</na\\x08me>\n"
+              "  </Row>\n"
+              "</Rows>\n");
+}
+
+TEST_F(SafeCommands, DumpReadsALargeFileInFewCalls)
+{
+    constexpr int kItems = 20000;
+    Strata::CTcpDataTreeItem oRoot;
+    oRoot.SetName("Rows");
+    for (int i = 0; i < kItems; ++i)
+        oRoot.AddChild("Row", std::to_string(i));
+    const std::string sPath = WriteItemFile(oRoot, "many.vhitem");
+
+    Started run = Start({"dump", sPath});
+    const long nReads = run.ReadCalls();
+    const CliResult r = run.Finish();
+    ASSERT_EQ(r.nExit, 0) << r.sErr;
+    size_t nRows = 0;
+    for (size_t at = r.sOut.find("<Row>"); at != std::string::npos;
+         at = r.sOut.find("<Row>", at + 1))
+        ++nRows;
+    EXPECT_EQ(nRows, static_cast<size_t>(kItems));
+    if (nReads < 0)
+        GTEST_SKIP() << "the system does not count read calls";
+    // Reading field by field takes several calls per item; start-up needs a few hundred.
+    EXPECT_LT(nReads, kItems / 4);
 }
 
 TEST_F(SafeCommands, CheckFindsMissingSearchRowsAndWrongDigests)

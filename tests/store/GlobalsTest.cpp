@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "StoreFixture.h"
+#include "store/vhAtomicFile.h"
 #include "store/vhGlobals.h"
 
 using vhtest::ProgramFolderTest;
@@ -87,4 +88,26 @@ TEST_F(ProgramFolderTest, DuplicateKeyKeepsItsFirstText)
     vhtest::WriteFile(m_dir / "lang/English.txt", "[a]1\n[a]2\n");
     Init();
     EXPECT_EQ(g_f_Text("a"), "1");
+}
+
+TEST_F(ProgramFolderTest, StartRemovesTemporaryFilesOfKilledWritesButNotOfLiveOnes)
+{
+    Init();
+    // A write under way (of this program or another) holds its temporary file.
+    CvhAtomicFile oLive(wxString::FromUTF8((m_dir / "safes/x.dat").string()));
+    oLive.Write("live", 4);
+    const std::vector<fs::path> leftovers = {
+        m_dir / "safes/vh-0123456789ab.tmp", m_dir / "base/vh-0123456789ab.tmp",
+        m_dir / "backups/vh-ba9876543210.tmp", m_dir / "ini/vh-aaaaaaaaaaaa.tmp"};
+    for (const fs::path& p : leftovers)
+        vhtest::WriteFile(p, "left by a killed write");
+    vhtest::WriteFile(m_dir / "safes/vh-notes.txt", "not ours to remove");
+
+    g_f_FreeGlobals();
+    Init();
+    for (const fs::path& p : leftovers)
+        EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::exists(m_dir / "safes/vh-notes.txt"));
+    oLive.Commit();
+    EXPECT_EQ(vhtest::ReadFile(m_dir / "safes/x.dat"), "live");
 }

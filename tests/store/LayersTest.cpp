@@ -24,7 +24,8 @@ TEST(Layers, EachLibraryIncludesOnlyTheLayersBelowIt)
     const SLayer layers[] = {
         {"strata", {"strata"}},
         {"dbipp", {"dbipp", "strata"}},
-        {"src/store", {"store", "dbipp", "strata"}},
+        // The store reaches the operating system only through the platform layer.
+        {"src/store", {"store", "dbipp", "strata", "platform"}},
         {"zel-lib", {"zel-lib", "strata"}},
         {"wxExt", {"wxExt", "strata"}},
     };

@@ -40,6 +40,27 @@ TEST_F(RecordsTest, ARecordLoadsWithItsFieldsUnpacked)
         EXPECT_FALSE(g_f_LoadRecord(szGuid, record)) << szGuid;
         EXPECT_FALSE(record.GetFirstChild()) << szGuid;
     }
+    // Fields packed under a root name of another program still load as the field tree.
+    {
+        auto pStored = Rows("select * from vh_row where guid='n1';");
+        CTcpDataTreeItem rec;
+        rec.SetName("Record");
+        CTcpDataTreeItem* pRow = rec.AddChild("Row");
+        pRow->CopyFrom(pStored->FindChild("Row"));
+        pRow->SetName("Row");
+        pRow->SetAttr("table", "vh_row");
+        CTcpDataTreeItem* pFields = pRow->AddChild("Fields");
+        pFields->SetChildText("note", "elsewhere");
+        pRow->FindChild("row_data")->Remove();
+        pRow->PackChild("Fields", "row_data");
+        pFields->Remove();
+        FzelGetSqlSave(rec, true, nullptr);
+    }
+    ASSERT_TRUE(g_f_LoadRecord("n1", record));
+    ASSERT_TRUE(record.FindChild("Row")->FindChild("row_data_tree"));
+    EXPECT_EQ(record.FindChild("Row")->FindChild("row_data_tree")->GetChildText("note"),
+              "elsewhere");
+
     // Stored fields that are no tree-data form raise; nothing is shown.
     g_oDbh.Do("update vh_row set row_data=x'0102' where guid='n2';");
     EXPECT_THROW(g_f_LoadRecord("n2", record), vhExStd);

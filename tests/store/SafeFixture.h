@@ -9,6 +9,9 @@
 #include "StoreFixture.h"
 #include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/Dbh.h"
+#include "dbipp/Field.h"
+#include "dbipp/Result.h"
+#include "dbipp/Row.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
@@ -70,6 +73,25 @@ protected:
             return true;
         } catch (const std::exception&) {
             return false;
+        }
+    }
+    // The first column of the first row of sSql on the database under the key text, on its
+    // own connection; "<error>" when it cannot be read.
+    static std::string QueryWithKey(const std::filesystem::path& db, const std::string& sKeyText,
+                                    const std::string& sSql)
+    {
+        DBIpp::CDBDpp_sqlite3 oDriver;
+        DBIpp::CDbh oDbh;
+        oDbh.Connect(&oDriver, "localhost", db.string(), "", "", 0);
+        try {
+            oDbh.Do(g_f_KeyStatement("KEY", sKeyText));
+            std::unique_ptr<DBIpp::CResult, void (*)(DBIpp::CResult*)> pResult(
+                oDbh.Query(sSql), [](DBIpp::CResult* p) { p->Release(); });
+            const DBIpp::CRow* pRow = pResult->Fetch();
+            return pRow && pRow->begin() != pRow->end() ? pRow->begin()->second.ToString()
+                                                        : "<none>";
+        } catch (const std::exception&) {
+            return "<error>";
         }
     }
     std::filesystem::path DbFile(const std::string& sDbguid) const

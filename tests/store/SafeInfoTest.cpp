@@ -184,3 +184,22 @@ TEST_F(SafeTest, AFailedInfoWriteLeavesTheOldFileAndNoTemporaryFile)
         EXPECT_FALSE(CvhAtomicFile::IsTempName(wxString::FromUTF8(e.path().filename().string())))
             << e.path();
 }
+
+TEST_F(SafeTest, ListingReadsOnlyRegularFilesAndNoInfoFileThatUnpacksToFarMore)
+{
+    Strata::CTcpDataTreeItem a, bomb;
+    g_f_SaveSafeInfoItem(*MakeInfo(a, "aaa", "A"));
+    // A small file that would unpack to a megabyte.
+    MakeInfo(bomb, "bbb", "B")->SetChildText("padding", std::string(1 << 20, 'x'));
+    const std::string bytes = g_f_SafeInfoBytes(bomb);
+    EXPECT_LT(bytes.size(), 64u << 10);
+    vhtest::WriteFile(m_dir / "safes/bbb.dat", bytes);
+    vhtest::FifoWatch oFifo(m_dir / "safes/pipe.dat");
+
+    std::vector<std::string> skipped;
+    int nSel = 0;
+    ASSERT_TRUE(g_f_LoadSafeList(&m_oSafes, "", &nSel, &skipped));
+    EXPECT_EQ(ListedNames(m_oSafes), std::vector<std::string>{"aaa.dat"});
+    EXPECT_EQ(skipped.size(), 2u);
+    EXPECT_FALSE(oFifo.Opened());
+}

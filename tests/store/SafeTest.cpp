@@ -1,12 +1,17 @@
 // Creating, opening and re-keying safes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "SafeFixture.h"
+#include "store/vhBackup.h"
 #include "store/vhExStd.h"
 #include "store/vhRowStore.h"
+#include "store/vhSafeFieldRules.h"
 #include "store/vhSafeKeys.h"
+#include "store/vhTransaction.h"
 #include "strata/Sha1.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +68,7 @@ TEST_F(SafeTest, WrongPasswordFailsTheCheckAndTheEngineRefusesTheKey)
     oInfo.CopyFrom(Listed(id));
     Strata::CTcpDataTreeItem* pInfo = &oInfo;
     EXPECT_TRUE(g_f_CheckSafePassword(*pInfo, "secret "));
-    for (const char* pw : {"Secret", " secret", "secre", ""}) {
+    for (const char* pw : {"Secret", "s ecret", "secre", ""}) {
         EXPECT_FALSE(g_f_CheckSafePassword(*pInfo, pw)) << pw;
         m_oMessages.Messages().clear();
         EXPECT_FALSE(Open(id, pw)) << pw;
@@ -212,4 +217,146 @@ TEST_F(SafeTest, OpeningASafeWhoseDatabaseIsMissingCreatesNothing)
     EXPECT_FALSE(fs::exists(DbFile(id)));
     ASSERT_EQ(m_oMessages.Messages().size(), 1u);
     EXPECT_NE(m_oMessages.Messages()[0].find("Can not load file"), std::string::npos);
+}
+
+TEST_F(SafeTest, TheTextTypedAtCreationOpensTheSafeAndAChangedPasswordKeepsItsBlanks)
+{
+    // The wizard and the command-line companion trim both ends of a new password.
+    SvhSafeFields oFields{"Home", "Ann", "ann@example.com", "", "  secret \t", "hint"};
+    ASSERT_FALSE(g_f_CheckNewSafeFields(oFields));
+    const std::string id = CreateSafe(oFields.sName, oFields.sOwner, oFields.sEmail, "",
+                                      oFields.sPassword, oFields.sHint);
+    g_f_CloseSafe();
+    for (const char* pw : {"  secret \t", "secret"}) {
+        EXPECT_TRUE(g_f_CheckSafePassword(*Listed(id), pw)) << pw;
+        EXPECT_TRUE(Open(id, pw)) << pw;
+    }
+    // The password dialog keeps blanks at the start: then they belong to the password.
+    std::string sNew = " two words", sHint = "h";
+    ASSERT_FALSE(g_f_CheckNewPassword(sNew, sHint));
+    ChangePassword(sNew, sHint);
+    g_f_CloseSafe();
+    EXPECT_TRUE(Open(id, " two words"));
+    EXPECT_FALSE(g_f_CheckSafePassword(*Listed(id), "two words"));
+    EXPECT_TRUE(m_oMessages.Messages().empty());
+}
+
+TEST_F(SafeTest, NoErrorShowsAPasswordAndAPasswordWithANulIsRefusedUpFront)
+{
+    // The engine would read the statement up to the NUL and quote that much back.
+    const std::string sNul("visible-start\0rest", 18);
+    auto expectQuiet = [](const std::function<void()>& f, const char* szSecret) {
+        try {
+            f();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).find(szSecret), std::string::npos) << e.what();
+        }
+    };
+    expectQuiet([&] { CreateSafe("n", "o", "e@example.com", "", sNul, "h"); }, "visible-start");
+    for (const auto& e : fs::directory_iterator(m_dir / "base"))
+        EXPECT_EQ(e.path().filename(), "empty1.base");
+    EXPECT_TRUE(fs::is_empty(m_dir / "safes"));
+
+    const std::string id = NewSafe("pw");
+    ASSERT_TRUE(Open(id, "pw"));
+    expectQuiet([&] { ChangePassword(sNul, "h"); }, "visible-start");
+    g_f_CloseSafe();
+    EXPECT_TRUE(Open(id, "pw"));
+}
+
+TEST_F(SafeTest, APasswordChangeWaitsForAnotherWriterAndNeverHalfHappens)
+{
+    const std::string id = NewSafe("pw");
+    ASSERT_TRUE(Open(id, "pw"));
+    DBIpp::CDBDpp_sqlite3 oOtherDriver;
+    DBIpp::CDbh oOther;
+    oOther.Connect(&oOtherDriver, "localhost", DbFile(id).string(), "", "", 0);
+    oOther.Do(g_f_KeyStatement("KEY", g_pGlobals->sPassK));
+    const std::string k = g_pGlobals->m_pCurSafeInfo->GetChildText("k");
+    auto writeAndCheck = [&](const std::string& sPassword) {
+        g_oDbh.Do(
+            "insert or replace into vh_conf(key_name, key_val) values('w', randomblob(5000));");
+        g_f_CloseSafe();
+        EXPECT_EQ(QueryWithKey(DbFile(id), sPassword + k, "PRAGMA integrity_check;"), "ok");
+        ASSERT_TRUE(Open(id, sPassword));
+    };
+
+    // Another program writes for a moment: the change waits for it, then happens.
+    oOther.Do("BEGIN EXCLUSIVE;");
+    std::thread oRelease([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        oOther.Do("ROLLBACK;");
+    });
+    ChangePassword("second", "h");
+    oRelease.join();
+    writeAndCheck("second");
+    EXPECT_FALSE(OpensWithKey(DbFile(id), "pw" + k));
+
+    // It holds the safe longer than a write waits: the change fails, and the safe stays
+    // open and sound under the old password.
+    oOther.Connect(&oOtherDriver, "localhost", DbFile(id).string(), "", "", 0);
+    oOther.Do(g_f_KeyStatement("KEY", "second" + k));
+    auto* pDriver = static_cast<DBIpp::CDBDpp_sqlite3*>(g_f_SqliteDriver());
+    pDriver->SetBusyPolicy(100, 0, 0);
+    oOther.Do("BEGIN EXCLUSIVE;");
+    EXPECT_ANY_THROW(ChangePassword("third", "h"));
+    oOther.Do("ROLLBACK;");
+    pDriver->SetBusyPolicy(10000, 30, 100);
+    EXPECT_TRUE(g_f_CheckSafePassword(*g_pGlobals->m_pCurSafeInfo, "second"));
+    writeAndCheck("second");
+    EXPECT_FALSE(g_f_CheckSafePassword(*Listed(id), "third"));
+    oOther.Disconnect();
+}
+
+TEST_F(SafeTest, APasswordChangedByAnotherProgramIsToldInPlainWords)
+{
+    const std::string id = NewSafe("pw");
+    Strata::CTcpDataTreeItem oListedBefore;
+    oListedBefore.CopyFrom(Listed(id));
+    ASSERT_TRUE(Open(id, "pw"));
+    // The other program re-keys the file and writes the new check value.
+    const std::string k = oListedBefore.GetChildText("k");
+    {
+        DBIpp::CDBDpp_sqlite3 oDriver;
+        DBIpp::CDbh oOther;
+        oOther.Connect(&oDriver, "localhost", DbFile(id).string(), "", "", 0);
+        oOther.Do(g_f_KeyStatement("KEY", "pw" + k));
+        oOther.Do(g_f_KeyStatement("REKEY", "other" + k));
+        oOther.Disconnect();
+        Strata::CTcpDataTreeItem oNow;
+        oNow.CopyFrom(&oListedBefore);
+        oNow.SetChildText("PasswdSha", Strata::CSha1::Digest("other" + k));
+        g_f_SaveSafeInfoItem(oNow);
+    }
+    // A write of this program, which still holds the old key.
+    try {
+        CvhTransaction oTx;
+        ADD_FAILURE() << "the transaction began";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), g_szKeyChangedMessage);
+    }
+    // An opening with the list read before the change.
+    g_f_CloseSafe();
+    m_oMessages.Messages().clear();
+    EXPECT_FALSE(OpenSafe(&oListedBefore, id + ".base", "pw", k, id + ".dat", "Home"));
+    EXPECT_EQ(m_oMessages.Messages(), std::vector<std::string>{g_szKeyChangedMessage});
+    EXPECT_TRUE(Open(id, "other"));
+}
+
+TEST_F(SafeTest, SafesTheirJournalsBackupsAndTheProgramsFoldersAreOwnerOnly)
+{
+    for (const char* dir : {"ini", "lang", "safes", "backups", "tmp_files", "vh_files"})
+        EXPECT_EQ(vhtest::ModeOf(m_dir / dir), 0700u) << dir;
+    const std::string id = NewSafe("pw");
+    EXPECT_EQ(vhtest::ModeOf(DbFile(id)), 0600u);
+    EXPECT_EQ(vhtest::ModeOf(InfoFile(id)), 0600u);
+    ASSERT_TRUE(Open(id, "pw"));
+    {
+        CvhTransaction oTx;
+        g_oDbh.Do("insert into vh_conf(key_name, key_val) values('x', 'y');");
+        EXPECT_EQ(vhtest::ModeOf(DbFile(id).string() + "-journal"), 0600u);
+        oTx.Commit();
+    }
+    EXPECT_EQ(vhtest::ModeOf(g_f_MakeBackup().ToStdString()), 0600u);
 }

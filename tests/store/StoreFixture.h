@@ -1,12 +1,18 @@
 #pragma once
 // A temporary program folder with the globals initialised on it, removed afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "store/vhGlobals.h"
 
@@ -30,6 +36,47 @@ inline std::string ReadFile(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A FIFO that tells whether anybody opened it to read. Such a reader would wait for a
+// writer forever; the watch plays the writer, so the reader goes on (and finds it empty).
+class FifoWatch {
+public:
+    explicit FifoWatch(const std::filesystem::path& p) : m_p(p)
+    {
+        std::filesystem::create_directories(p.parent_path());
+        if (mkfifo(p.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo failed");
+        m_thread = std::thread([this] {
+            while (!m_bStop) {
+                const int fd = open(m_p.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_bOpened = true;
+                    close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~FifoWatch()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+    bool Opened() const { return m_bOpened; }
+
+private:
+    std::filesystem::path m_p;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bOpened{false};
+    std::thread m_thread;
+};
+
+// Permission bits of a file or folder.
+inline unsigned ModeOf(const std::filesystem::path& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 class ProgramFolderTest : public ::testing::Test {

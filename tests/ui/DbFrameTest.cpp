@@ -385,3 +385,20 @@ TEST_F(DbFrameTest, OneSecondAfterOpeningTheTimerShowsTodaysBirthdaysWhenAskedTo
 }
 
 }  // namespace
+
+// The small first window suits the login card; the first safe opened without a stored
+// geometry gets a working size, and a size the user chose is left alone.
+TEST_F(DbFrameTest, TheFirstSafeOpenedGetsAWindowItFitsIn)
+{
+    const std::string id = MakeSafe("Roomy", Notes(3));
+    UiTest::StartFrame();  // the program's own first size
+    EXPECT_LT(m_pFrame->GetSize().x, 900);
+    Open(id);
+    EXPECT_GE(m_pFrame->GetSize().x, 1000);
+    EXPECT_GE(m_pFrame->GetSize().y, 700);
+
+    m_pFrame->SetSize(640, 480);
+    PressEscape();  // back to the login panel
+    Open(id);
+    EXPECT_EQ(m_pFrame->GetSize(), wxSize(640, 480));
+}

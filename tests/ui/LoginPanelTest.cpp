@@ -144,7 +144,7 @@ TEST_F(LoginPanelTest, NewSafePageRefusesEachMissingOrBadFieldWithItsTip)
     EXPECT_TRUE(oWizard.GetDbguid().empty());
 }
 
-TEST_F(LoginPanelTest, PasswordIsRefusedEmptyOrWrongAndTakenWithBlanksAtTheEndOnly)
+TEST_F(LoginPanelTest, PasswordIsRefusedEmptyOrWrongAndTakenWithBlanksAtEitherEnd)
 {
     const std::string id = MakeSafe("Home", {});
     StartFrame();
@@ -154,12 +154,13 @@ TEST_F(LoginPanelTest, PasswordIsRefusedEmptyOrWrongAndTakenWithBlanksAtTheEndOn
     EXPECT_EQ(vhLastTip(), g_f_Text("lbl-Enter-password"));
     EnterPassword("wrong");
     EXPECT_EQ(vhLastTip(), g_f_Text("msg-Incorrect-password"));
-    EnterPassword("  pw1");
+    EnterPassword("pw 1");
     EXPECT_EQ(Login()->GetFailureCount(), 2);
     EXPECT_FALSE(m_pFrame->IsSafeOpen());
     EXPECT_EQ(m_pFrame->GetTitle(), "Varnholt");
 
-    EnterPassword("pw1  ");
+    // Creation trims both ends; the text typed then opens the safe.
+    EnterPassword("  pw1  ");
     ASSERT_TRUE(m_pFrame->IsSafeOpen());
     EXPECT_EQ(Login()->GetFailureCount(), 0);
     EXPECT_TRUE(Login()->GetPassword().empty());
