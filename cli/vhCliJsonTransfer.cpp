@@ -12,6 +12,7 @@
 #include "dbipp/Row.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
+#include "store/vhHeldMessages.h"
 #include "store/vhRecordEdit.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
@@ -230,10 +231,7 @@ void BuildRecord(const SImported& o, CTcpDataTreeItem& oRecord)
     if (!pType)
         throw CvhCliError("Unknown Row Type " + o.sType);
     const std::string sType = pType->szName;
-    std::vector<std::string> vAssignments;
-    for (const auto& f : o.vFields)
-        vAssignments.push_back(f.first + "=" + f.second);
-    const CvhCliFields oFields(*pType, vAssignments);
+    const CvhCliFields oFields(*pType, o.vFields);
     MakeNewRecord(oRecord, sType, "");
     g_f_AddEditorFields(oRecord, sType);
     CTcpDataTreeItem* pFields = oRecord.GetChild("Row")->GetChild("row_data_tree");
@@ -297,8 +295,9 @@ void Import(const CvhCliArgs& oArgs, CvhCliInput& oInput)
     int64_t nImported = 0;
     std::unique_ptr<CvhTransaction> pTx = std::make_unique<CvhTransaction>();
     EachLine(sFile, [&](CTcpDataTreeItem& oRecord) {
+        CvhHeldMessages oHeld;
         if (!StoreRecord(oRecord, false))
-            throw CvhCliError::Reported();
+            throw CvhCliError(oHeld.Text("the record could not be stored"));
         if (++nImported % kBatch == 0) {
             pTx->Commit();
             pTx = std::make_unique<CvhTransaction>();

@@ -26,7 +26,7 @@ const size_t kAnchors = 32;
 
 const char* const kSelect =
     "select vh_row.id, vh_row.guid, vh_row.row_header, vh_row.row_type_name, "
-    "vh_row.row_created, vh_row.last_update from vh_row where vh_row.is_deleted=";
+    "vh_row.row_created, vh_row.last_update from vh_row where ";
 
 struct SthReleaser {
     void operator()(DBIpp::CSth* p) const
@@ -217,7 +217,7 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
     if (nJoin <= std::min(nWalkState, nWalkOthers)) {
         m_nCount = QueryInt(
             oDbh,
-            "select count(*) from vh_row where vh_row.is_deleted=" + sState + Filters(true) + ";",
+            "select count(*) from vh_row where +vh_row.is_deleted=" + sState + Filters(true) + ";",
             Texts(m_params));
     } else if (nWalkState <= nWalkOthers) {
         m_nCount = QueryInt(
@@ -301,7 +301,10 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                 const bool bIdOrder = m_oSearch.sSortColumn == "id";
                 const bool bAscending = m_oSearch.bAscending != p.bReverse;
                 const std::string sDir = bAscending ? " asc" : " desc";
-                std::string sBase = kSelect + std::string(m_oSearch.bTrash ? "1" : "0");
+                // Reading the matches by docid: the deletion state must not lead the engine to
+                // the list's indexes, or it would walk all of them instead.
+                std::string sBase = kSelect + std::string(p.bJoin ? "+" : "") +
+                                    "vh_row.is_deleted=" + (m_oSearch.bTrash ? "1" : "0");
                 std::vector<SParam> base;
                 for (size_t i = 0; i < m_filters.size(); ++i) {
                     sBase += std::string(" and ") + (p.bJoin && i == 0 ? "" : "+") +
@@ -359,8 +362,7 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                             params.push_back(oId);
                             nSkip = p.nOffset -
                                     QueryInt(oDbh,
-                                             "select count(*) from vh_row where "
-                                             "vh_row.is_deleted=" +
+                                             "select count(*) from vh_row where " +
                                                  sBase.substr(std::strlen(kSelect)) + sSame + ";",
                                              params);
                         }
