@@ -41,6 +41,8 @@ protected:
         for (const char* g : {"g101", "g104", "g111", "g117"})
             Trash(g);
         Trash("g117");  // deleted from the trash: in neither list
+        // A word in one record only: its matches are read by docid, not by walking an index.
+        MakeRecord(rec, "g200", "Note", "Zanzibar trip", {}, {"Notes-memo"});
     }
     static void Trash(const char* szGuid)
     {
@@ -104,9 +106,17 @@ TEST_F(ListPagerTest, EveryOrderAndFilterGivesThePlainJoinsRowsWhicheverWayItIsP
         bool bSub;
     };
     const Filter filters[] = {
-        {"", "0", false},         {"mar", "", false},           {"martin", "", false},
-        {"", "Contacts", true},   {"mar", "Contacts", true},    {"", "Notes-memo", false},
-        {"", "0-deleted", false}, {"oslo", "0-deleted", false}, {"nothing", "", false},
+        {"", "0", false},
+        {"mar", "", false},
+        {"martin", "", false},
+        {"", "Contacts", true},
+        {"mar", "Contacts", true},
+        {"", "Notes-memo", false},
+        {"", "0-deleted", false},
+        {"oslo", "0-deleted", false},
+        {"nothing", "", false},
+        {"zanzibar", "", false},
+        {"zanzibar", "Notes-memo", false},
     };
     const char* const columns[] = {"last_update", "row_header", "row_type_name",
                                    "row_created", "guid",       "id"};
@@ -153,8 +163,8 @@ TEST_F(ListPagerTest, NeighbouringPagesAreShortWalksAndChangesAreSeen)
     CTcpDataTreeItem page;
     int64_t n = 0;
     ASSERT_TRUE(pager.LoadPage(12, 5, &page, &n));
-    EXPECT_EQ(n, 19);
-    EXPECT_EQ(pager.GetLastSkipped(), 2);  // read backwards from the end
+    EXPECT_EQ(n, 20);
+    EXPECT_EQ(pager.GetLastSkipped(), 3);  // read backwards from the end
     ASSERT_TRUE(pager.LoadPage(7, 5, &page, &n));
     EXPECT_EQ(pager.GetLastSkipped(), 1);  // up from the first row seen
     ASSERT_TRUE(pager.LoadPage(8, 5, &page, &n));
@@ -167,9 +177,9 @@ TEST_F(ListPagerTest, NeighbouringPagesAreShortWalksAndChangesAreSeen)
     MakeRecord(rec, "new", "Note", "Newest", {}, {});
     Trash("g122");
     ASSERT_TRUE(pager.LoadPage(0, 100, &page, &n));
-    EXPECT_EQ(n, 19);
+    EXPECT_EQ(n, 20);
     EXPECT_EQ(page.FindChild("Row")->GetChildText("guid"), "new");
-    EXPECT_EQ(page.CountChilds("Row"), 19);
+    EXPECT_EQ(page.CountChilds("Row"), 20);
     for (const CTcpDataTreeItem* p = page.FindChild("Row"); p; p = p->FindNext("Row"))
         EXPECT_NE(p->GetChildText("guid"), "g122");
 }
@@ -210,7 +220,7 @@ TEST_F(ListPagerTest, CountsFollowEveryChangeOfState)
                    "as s, count(*) as n from vh_row group by s order by s);",
                    "c");
     };
-    EXPECT_EQ(Counts(), "0:19,1:3,2:1 / 0:19,1:3,2:1");
+    EXPECT_EQ(Counts(), "0:20,1:3,2:1 / 0:20,1:3,2:1");
     // A second record of a guid already there, trashed with it; states without a value.
     CTcpDataTreeItem rec;
     MakeRecord(rec, "g101", "Note", "Back from the trash", {}, {});  // stored again: live
@@ -223,7 +233,7 @@ TEST_F(ListPagerTest, CountsFollowEveryChangeOfState)
     key.SetAttr("table", "vh_row");
     key.SetAttr("guid", "g104");
     ASSERT_TRUE(DeleteRowHard(key));
-    EXPECT_EQ(Counts(), "-1:1,0:18,1:1,2:2,3:1 / -1:1,0:18,1:1,2:2,3:1");
+    EXPECT_EQ(Counts(), "-1:1,0:19,1:1,2:2,3:1 / -1:1,0:19,1:1,2:2,3:1");
     // The search row goes with its record.
     EXPECT_EQ(One("select count(*) as n from vh_row_keys where parent_guid = 'g104';", "n"), "0");
 }
