@@ -179,13 +179,19 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
     const int nState = m_oSearch.bTrash ? 1 : 0;
     int64_t nTotal = 0;
     m_nInState = 0;
+    bool bBelow = false, bAbove = false, bNull = false;  // records in other states
     {
         SthPtr p = Prepare(oDbh, "select state, n from vh_row_count;", {});
         while (const DBIpp::CRow* pRow = p->Fetch()) {
             const int64_t n = pRow->Field("n").ToInt64();
+            const int64_t nOf = pRow->Field("state").ToInt64();
             nTotal += n;
-            if (pRow->Field("state").ToInt64() == nState)
+            if (nOf == nState)
                 m_nInState = n;
+            else if (n > 0 && nOf == -1)
+                bNull = bBelow = true;  // -1 stands for no state, and for itself
+            else if (n > 0)
+                (nOf < nState ? bBelow : bAbove) = true;
         }
     }
     if (m_filters.empty()) {
@@ -214,7 +220,11 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
     const std::string sState = std::to_string(nState);
     const int64_t nWalkState = m_nInState, nWalkOthers = nTotal - m_nInState;
     const int64_t nJoin = m_nMatches * kJoinCost;
-    if (nJoin <= std::min(nWalkState, nWalkOthers)) {
+    if (nWalkOthers == 0) {
+        // Every search row names one record (its docid is the record's id and goes with
+        // it): with every record in the listed state, every match is listed.
+        m_nCount = m_nMatches;
+    } else if (nJoin <= std::min(nWalkState, nWalkOthers)) {
         m_nCount = QueryInt(
             oDbh,
             "select count(*) from vh_row where +vh_row.is_deleted=" + sState + Filters(true) + ";",
@@ -225,15 +235,17 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
             "select count(*) from vh_row where vh_row.is_deleted=" + sState + Filters(false) + ";",
             Texts(m_params));
     } else {
-        // Every search row names one record (its docid is the record's id and goes with
-        // it), so the matches in the listed state are the matches less those elsewhere.
-        std::string sOthers = "select ";
+        // The matches in the listed state are the matches less those elsewhere; each
+        // range of other states that holds records is walked.
+        std::string sOthers = "select 0";
         std::vector<std::string> args3;
-        const std::string kinds[] = {"vh_row.is_deleted<" + sState, "vh_row.is_deleted>" + sState,
-                                     "vh_row.is_deleted is null"};
-        for (size_t i = 0; i < 3; ++i) {
-            sOthers += std::string(i ? " + " : "") + "(select count(*) from vh_row where " +
-                       kinds[i] + Filters(false) + ")";
+        const std::pair<bool, std::string> kinds[] = {{bBelow, "vh_row.is_deleted<" + sState},
+                                                      {bAbove, "vh_row.is_deleted>" + sState},
+                                                      {bNull, "vh_row.is_deleted is null"}};
+        for (const auto& k : kinds) {
+            if (!k.first)
+                continue;
+            sOthers += " + (select count(*) from vh_row where " + k.second + Filters(false) + ")";
             args3.insert(args3.end(), m_params.begin(), m_params.end());
         }
         m_nCount = m_nMatches - QueryInt(oDbh, sOthers + ";", Texts(args3));
