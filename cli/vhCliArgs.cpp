@@ -90,6 +90,11 @@ const std::vector<SCommand>& Commands()
         {"check", "SAFE", 1, 1, {}},
         {"import-json", "SAFE FILE   (one JSON record a line)", 2, 2, {}},
         {"export-json", "SAFE", 1, 1, {}},
+        {"sync",
+         "SAFE OTHER_FOLDER   (password on stdin; the copy's on the next line if it differs)",
+         2,
+         2,
+         {}},
     };
     return s_commands;
 }

@@ -11,6 +11,7 @@
 #include "cli/vhCliJsonTransfer.h"
 #include "cli/vhCliRecordCommands.h"
 #include "cli/vhCliSafeCommands.h"
+#include "cli/vhCliSync.h"
 
 namespace {
 using Command = std::function<void(const CvhCliArgs&, CvhCliInput&)>;
@@ -53,6 +54,7 @@ void CvhCliCommands::Run()
         {"category", Of(&CvhCliCategoryCommands::Category)},
         {"import-json", g_f_CliJsonTransfer},
         {"export-json", g_f_CliJsonTransfer},
+        {"sync", Of(&CvhCliSyncCommands::Sync)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())

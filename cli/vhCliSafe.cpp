@@ -41,7 +41,7 @@ CvhCliSafe::~CvhCliSafe()
         g_f_CloseSafe();
 }
 
-void CvhCliSafe::Open(CvhCliInput& oInput, const std::string& sPrompt)
+void CvhCliSafe::Open(CvhCliInput& oInput, const std::string& sPrompt, std::string* psPassword)
 {
     std::string sPassword =
         oInput.ReadPassword(sPrompt + " for " + g_f_SafeTitle(*m_pInfo) + ": ", "password");
@@ -59,6 +59,8 @@ void CvhCliSafe::Open(CvhCliInput& oInput, const std::string& sPrompt)
     CvhHeldMessages oHeld;
     const bool bOpened = OpenSafe(m_pInfo, sDbguid + ".base", sPassword, m_pInfo->GetChildText("k"),
                                   m_pInfo->GetName(), g_f_SafeTitle(*m_pInfo));
+    if (psPassword && bOpened)
+        *psPassword = sPassword;
     wipe();
     if (!bOpened)
         throw CvhCliError(oHeld.Text("the safe " + g_f_SafeTitle(*m_pInfo) + " did not open"));

@@ -18,8 +18,10 @@ public:
     CvhCliSafe& operator=(const CvhCliSafe&) = delete;
 
     // Reads the password and opens the safe in the store's handle. Raises CvhCliError
-    // for an empty or wrong password or when the database does not open.
-    void Open(CvhCliInput& oInput, const std::string& sPrompt = "Password");
+    // for an empty or wrong password or when the database does not open. With psPassword
+    // the password is kept there for the caller, who wipes it.
+    void Open(CvhCliInput& oInput, const std::string& sPrompt = "Password",
+              std::string* psPassword = nullptr);
 
     const Strata::CTcpDataTreeItem& Info() const { return *m_pInfo; }
     std::string Dbguid() const { return m_pInfo->GetChildText("dbguid"); }

@@ -82,8 +82,8 @@ std::string SearchRowSql(int64_t nId, const std::string& sGuid, const std::strin
            sLit + " or docid=" + sId +
            ");\n"
            "insert into vh_row_keys(docid, parent_guid, search_keys, vh_categorys) values(" +
-           sId + ", " + sLit + ", " + g_f_SqlLiteral(sSearch) + ", " +
-           g_f_SqlLiteral(sCategories) + ");\n";
+           sId + ", " + sLit + ", " + g_f_SqlLiteral(sSearch) + ", " + g_f_SqlLiteral(sCategories) +
+           ");\n";
 }
 
 std::string PackValue(const CTcpDataTreeItem& oValue)
@@ -235,6 +235,26 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
         return false;
     }
     return true;
+}
+
+int64_t g_f_StoreSyncedRecord(CTcpDataTreeItem& oRecord, DBIpp::CDbh* pDbh)
+{
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    if (!pRow)
+        throw vhExStd("in g_f_StoreSyncedRecord pRow == NULL");
+    pRow->SetAttr("table", "vh_row");
+    pRow->SetAttr("table_base", "vh_row");
+    DropNamelessCategories(oRecord);
+    const std::string sSearch = MakeRowSearchKeys(oRecord);
+    const std::string sCategories = MakeRowCategoryKeys(oRecord);
+    if (!pRow->PackChild("row_data_tree", "row_data"))
+        throw vhExStd("in g_f_StoreSyncedRecord row_data_tree == NULL");
+    CTcpDataTreeItem oResult;
+    oResult.SetName("Result");
+    FzelSaveRow(&oResult, oRecord, true, pDbh);
+    const int64_t nId = ToInt64(oResult.GetChildText("LastInsertedId"));
+    g_f_Dbh(pDbh).Do(SearchRowSql(nId, pRow->GetChildText("guid"), sSearch, sCategories));
+    return nId;
 }
 
 bool MarkRowDeleted(const CTcpDataTreeItem& oRow, bool bInTransaction)

@@ -7,6 +7,7 @@
 // tree is an item whose child "Row" holds the field tree as "row_data_tree".
 //
 // Every handle argument may be null, meaning the open safe's handle g_oDbh.
+#include <cstdint>
 #include <string>
 
 namespace DBIpp {
@@ -44,6 +45,14 @@ void FzelSaveRow(Strata::CTcpDataTreeItem* pResult, Strata::CTcpDataTreeItem& oR
 // error is rolled back (if this call began the transaction) and shown through the
 // notifier, and the result is false; other errors pass on after the same rollback.
 bool StoreRecord(Strata::CTcpDataTreeItem& oRecord, bool bOwnTransaction);
+// Stores a record that came from another copy of the safe into pDbh (g_oDbh when null),
+// with its search row, inside the caller's transaction. Its "sha1", "last_update" and
+// "is_deleted" stay as they come (copies that agree must keep agreeing); "row_data" is
+// packed from "row_data_tree" and the search texts are made from the record. An "id"
+// updates that row and leaves a history entry marked as a synchronised change when the
+// digest changed; without one the row is inserted. Returns the record's id. Raises
+// vhExStd without "Row" or "row_data_tree"; database errors pass on.
+int64_t g_f_StoreSyncedRecord(Strata::CTcpDataTreeItem& oRecord, DBIpp::CDbh* pDbh);
 // Raises "is_deleted" of the row named by oRow's attributes "table" and "guid" and stamps
 // it. Errors are shown through the notifier (false).
 bool MarkRowDeleted(const Strata::CTcpDataTreeItem& oRow, bool bInTransaction);

@@ -96,8 +96,17 @@ void g_f_RenumberSearchRows(DBIpp::CDbh* pDbh)
 void g_f_UpgradeSafeSchema(DBIpp::CDbh* pDbh)
 {
     DBIpp::CDbh& oDbh = g_f_Dbh(pDbh);
-    if (QueryInt(oDbh, "PRAGMA user_version;") >= kvhSchemaLevel)
+    if (QueryInt(oDbh, "PRAGMA user_version;") >= kvhSchemaLevel) {
+        // An older program that wrote this safe since (through a copy) kept the level but
+        // numbered the search rows it replaced after the highest one: the highest docid is
+        // then above the highest id. Two lookups; the full check only then.
+        if (QueryInt(oDbh,
+                     "select (select max(docid) from vh_row_keys_content) is not "
+                     "(select max(id) from vh_row);") != 0 &&
+            !g_f_SearchRowsNameTheirRecords(pDbh))
+            g_f_RenumberSearchRows(pDbh);
         return;
+    }
     CvhTransaction oTx(pDbh);
     oDbh.Do(kLevel1);
     if (!g_f_SearchRowsNameTheirRecords(pDbh))

@@ -12,7 +12,9 @@ class CDbh;
 constexpr int kvhSchemaLevel = 1;
 
 // Upgrades the safe on pDbh (null: g_oDbh) when its user_version is below kvhSchemaLevel,
-// in one transaction, and sets the level; a safe at the level or above is left alone.
+// in one transaction, and sets the level. A safe at the level whose highest search row
+// docid is not its highest record id (written since by an older program) has its search
+// rows checked and, when they do not name their records, renumbered.
 // Level 1 adds the list's indexes, the record counts and their triggers, and gives every
 // search row its record's id as docid: search rows that do not (made before, or written
 // by another program) are renumbered by their parent_guid and the full-text index rebuilt;

@@ -4,6 +4,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/notifmsg.h>
+#include <wx/thread.h>
 
 #include <exception>
 
@@ -18,9 +19,15 @@
 namespace {
 void ShowMessageBox(const std::string& text)
 {
+    // A sync worker may reach the store's notifier; windows belong to the UI thread, so the
+    // message is handed over and shown there (the worker does not wait for it).
+    if (!wxIsMainThread()) {
+        if (wxTheApp)
+            wxTheApp->CallAfter([text] { ShowMessageBox(text); });
+        return;
+    }
     vhMessageBox(wxString::FromUTF8(text), "Message", wxOK | wxCENTRE);
 }
-
 
 void ShowBirthdayNotice(const std::string& sTitle, const std::string& sText)
 {

@@ -15,6 +15,7 @@
 #include "ui/vhDlgChangePass.h"
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
+#include "ui/vhDlgSyncBase.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -290,6 +291,10 @@ void CvhDbFrame::ConnectPages()
     Bind(vhEVT_CATEGORY_TREE_CHANGED,
          [this](wxCommandEvent& WXUNUSED(event)) { m_pContent->ReloadTabs(); });
     Bind(vhEVT_ROWS_CHANGED, [this](wxCommandEvent& WXUNUSED(event)) { RefreshAfterStore(); });
+    Bind(vhEVT_SYNC_FINISHED, [this](wxCommandEvent& WXUNUSED(event)) {
+        m_pTreeCategory->Reload();
+        RefreshAfterStore();
+    });
     Bind(vhEVT_HISTORY_RESTORED, [this](wxCommandEvent& event) {
         if (event.GetInt() == 1)
             RefreshAfterStore();

@@ -89,6 +89,19 @@ TEST_F(SchemaUpgradeTest, OldSafeGetsItsSearchRowsRenumberedAndIsSearchedAsBefor
     g_f_UpgradeSafeSchema();
     EXPECT_TRUE(g_f_SearchRowsNameTheirRecords());
     EXPECT_EQ(Found("mari"), "1: g5");
+
+    // An older program wrote the safe since: it kept the level and numbered a record's new
+    // search row after the highest one.
+    g_oDbh.Do(
+        "CREATE TEMP TABLE k AS SELECT * FROM vh_row_keys_content WHERE c0parent_guid = 'g2';"
+        "DELETE FROM vh_row_keys WHERE parent_guid = 'g2';"
+        "INSERT INTO vh_row_keys (docid, parent_guid, search_keys, vh_categorys) "
+        "  SELECT 900, c0parent_guid, c1search_keys, c2vh_categorys FROM temp.k;"
+        "DROP TABLE temp.k;");
+    g_f_CloseSafe();
+    ASSERT_TRUE(Open(m_sDbguid, "pw"));
+    EXPECT_TRUE(g_f_SearchRowsNameTheirRecords());
+    EXPECT_EQ(Found("market"), "1: g2");
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 

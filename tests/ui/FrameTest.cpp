@@ -5,13 +5,17 @@
 #include <wx/menu.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "UiFixture.h"
 #include "store/vhGlobals.h"
+#include "store/vhNotify.h"
+#include "ui/VarnholtApp.h"
 #include "ui/VarnholtFrame.h"
 #include "ui/vhDlgAbout.h"
 #include "ui/vhIds.h"
+#include "ui/vhModal.h"
 
 namespace {
 
@@ -203,4 +207,20 @@ TEST_F(FrameTest, AboutPageShowsVersionAndLogoFromMemoryWithoutComplaint)
     EXPECT_NE(pLogo, nullptr);
 }
 
+}  // namespace
+
+namespace {
+// The store's notifier may be reached from a sync worker: the program's message box must
+// then be shown by the UI thread, not opened from the worker.
+TEST_F(FrameTest, AMessageFromAWorkerThreadIsShownByTheUiThread)
+{
+    VarnholtApp::InstallNotifier();
+    std::thread oWorker([] { g_f_ShowMessage("from the worker"); });
+    oWorker.join();
+    EXPECT_TRUE(vhModalTest::Calls().empty());
+    Flush();
+    ASSERT_EQ(vhModalTest::Calls().size(), 1u);
+    EXPECT_EQ(vhModalTest::Calls()[0].sText, "from the worker");
+    g_f_ResetShowMessage();
+}
 }  // namespace
