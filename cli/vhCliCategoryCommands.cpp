@@ -1,5 +1,7 @@
 #include "cli/vhCliCategoryCommands.h"
 
+#include <wx/filename.h>
+
 #include <string>
 
 #include "cli/vhCliArgs.h"
@@ -8,6 +10,7 @@
 #include "cli/vhCliSafe.h"
 #include "store/vhCategories.h"
 #include "store/vhGlobals.h"
+#include "store/vhNotify.h"
 #include "store/vhSafeFieldRules.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
@@ -39,6 +42,29 @@ CTcpDataTreeItem* UserCategory(const std::string& sKey, bool bRootAllowed)
     if (!InUserTree(p))
         throw CvhCliError("category '" + sKey + "' is built in and cannot be changed");
     return p;
+}
+
+// A path as the user gave it, taken relative to the working directory.
+std::string AbsolutePath(const std::string& sPath)
+{
+    wxFileName oName(wxString::FromUTF8(sPath));
+    oName.MakeAbsolute();
+    return oName.GetFullPath().ToStdString(wxConvUTF8);
+}
+
+int CountCategories(const CTcpDataTreeItem* pFirst)
+{
+    int n = 0;
+    for (const CTcpDataTreeItem* p = pFirst; p; p = p->GetNext())
+        n += 1 + CountCategories(p->GetFirstChild());
+    return n;
+}
+
+// What the store tells the user while a tree file is read: here it is the command's error.
+std::string s_sToldMessage;
+void HoldMessage(const std::string& sText)
+{
+    s_sToldMessage = sText;
 }
 
 // Pre-order walk of a category tree, the top level at nDepth.
@@ -109,4 +135,37 @@ void CvhCliCategoryCommands::Category()
             throw CvhCliError("the category was not deleted");
         CvhCliJson().Add("key", sKey).Print();
     }
+}
+
+void CvhCliCategoryCommands::BackupTree()
+{
+    if (!m_oArgs.Has("out"))
+        throw CvhCliError("backup-tree needs --out FILE", CvhCliError::kUsage);
+    const std::string sOut = AbsolutePath(m_oArgs.Value("out"));
+    CvhCliSafe oSafe(m_oArgs.Arg(0));
+    oSafe.Open(m_oInput);
+    WriteCategoryTreeFile(sOut);
+    CvhCliJson()
+        .Add("file", sOut)
+        .AddNumber("categories", CountCategories(g_f_GetCategoryTree()->GetFirstChild()))
+        .Print();
+}
+
+void CvhCliCategoryCommands::RestoreTree()
+{
+    const std::string sFile = AbsolutePath(m_oArgs.Arg(1));
+    if (!wxFileName::FileExists(wxString::FromUTF8(sFile)))
+        throw CvhCliError("no such file '" + sFile + "'");
+    CvhCliSafe oSafe(m_oArgs.Arg(0));
+    oSafe.Open(m_oInput);
+    {
+        CvhNotifyGuard oHold(&HoldMessage);
+        s_sToldMessage.clear();
+        if (!RestoreCategoryTreeFile(sFile))
+            throw CvhCliError(s_sToldMessage + ": '" + sFile + "'");
+    }
+    CvhCliJson()
+        .Add("file", sFile)
+        .AddNumber("categories", CountCategories(g_f_GetCategoryTree()->GetFirstChild()))
+        .Print();
 }

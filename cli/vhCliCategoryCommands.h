@@ -1,5 +1,6 @@
 #pragma once
-// The commands on the category tree: categories and category (add, rename, delete).
+// The commands on the category tree: categories, category (add, rename, delete), and
+// backup-tree and restore-tree, which write the user's tree to a file and read it back.
 class CvhCliArgs;
 class CvhCliInput;
 
@@ -10,6 +11,8 @@ public:
     // Each runs its command; failures raise CvhCliError or the store's exceptions.
     void Categories();
     void Category();
+    void BackupTree();
+    void RestoreTree();
 
 private:
     const CvhCliArgs& m_oArgs;

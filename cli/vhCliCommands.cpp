@@ -54,6 +54,8 @@ void CvhCliCommands::Run()
         {"category", Of(&CvhCliCategoryCommands::Category)},
         {"import-json", g_f_CliJsonTransfer},
         {"export-json", g_f_CliJsonTransfer},
+        {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
+        {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
     };
     const auto it = s_commands.find(m_oArgs.Command());

@@ -125,7 +125,24 @@ void CvhCliSafeCommands::RestoreBackup()
     const wxString sPath = AbsolutePath(m_oArgs.Arg(0));
     if (!wxFileName::FileExists(sPath))
         throw CvhCliError("no such file '" + Utf8(sPath) + "'");
-    CvhCliJson().Add("dbguid", g_f_RestoreBackup(sPath)).Print();
+    const std::string sDbguid = g_f_BackupSafeId(sPath);
+    const bool bPresent = wxFileName::FileExists(g_f_SafeInfoPath(sDbguid)) ||
+                          wxFileName::FileExists(g_f_SafeDbPath(sDbguid));
+    // A script that restores the wrong file must not lose a safe: replacing one is asked
+    // for, and even then the replaced safe is kept in a backup of its own first.
+    wxString sReplaced;
+    if (bPresent) {
+        if (!m_oArgs.Has("replace"))
+            throw CvhCliError("the safe " + sDbguid +
+                              " is present; give --replace to replace it (it is backed up first)");
+        sReplaced = g_f_BackupStoredSafe(sDbguid);
+        g_f_CliNote("the present safe was backed up to '" + Utf8(sReplaced) + "'");
+    }
+    CvhCliJson o;
+    o.Add("dbguid", g_f_RestoreBackup(sPath));
+    if (bPresent)
+        o.Add("replaced_backup", Utf8(sReplaced));
+    o.Print();
 }
 
 void CvhCliSafeCommands::Dump()

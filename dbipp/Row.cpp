@@ -118,4 +118,16 @@ void CRow::Clear()
     m_mOwned.clear();
 }
 
+void CRow::AppendTo(Strata::CTcpDataTreeItem* pOut) const
+{
+    Strata::CTcpDataTreeItem* pItem = pOut->AddChild("Row");
+    for (const auto& oEntry : m_mFields) {
+        const CField& oField = oEntry.second;
+        if (oField.m_bBlob)
+            pItem->AddChild(oEntry.first)->SetBinary(oField.m_nLength, oField.m_pData);
+        else
+            pItem->AddChild(oEntry.first, oField.ToString());
+    }
+}
+
 }  // namespace DBIpp

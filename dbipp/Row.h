@@ -58,6 +58,9 @@ public:
     // Text and binary values are referred to, not copied: the tree must outlive
     // the use of the row.
     void SetFromTree(const Strata::CTcpDataTreeItem& oRowItem);
+    // The opposite: appends a child "Row" to pOut with one child per entry, a binary child
+    // for a blob and the text of the value otherwise (the form row queries give to callers).
+    void AppendTo(Strata::CTcpDataTreeItem* pOut) const;
 
     void Erase(const std::string& sName);
     void Clear();

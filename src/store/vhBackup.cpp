@@ -102,13 +102,10 @@ wxString CommitUnderFreeName(CvhAtomicFile& oFile, const wxString& sStem)
     }
     throw vhExStd("Can not create file  '" + Utf8(sStem) + ".vhbak'");
 }
-}  // namespace
 
-wxString g_f_BackupName(const wxString& sName)
+// The default name of a backup of the safe called sSafe.
+wxString DefaultName(wxString sSafe)
 {
-    if (!sName.empty())
-        return sName;
-    wxString sSafe = CurrentSafeName();
     for (wxString::iterator it = sSafe.begin(); it != sSafe.end(); ++it) {
         const wxUniChar c = *it;
         if (c < 0x20 || wxString("/\\:*?\"<>|").Find(c) != wxNOT_FOUND)
@@ -117,13 +114,15 @@ wxString g_f_BackupName(const wxString& sName)
     return wxDateTime::Now().Format("%Y-%m-%d %H_%M ") + sSafe;
 }
 
-wxString g_f_MakeBackupOf(const wxString& sDbPath, const wxString& sInfoPath,
-                          const wxString& sTarget, bool bAllowMissingDb)
+// The backup of a safe's two files; a missing one is left out when allowed.
+wxString WriteBackup(const wxString& sDbPath, const wxString& sInfoPath, const wxString& sTarget,
+                     const wxString& sSafeName, bool bAllowMissingDb, bool bAllowMissingInfo,
+                     bool bRemoveDuplicates)
 {
     wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
     const bool bDefaultName = sTarget.empty();
     const wxString sDefaultStem =
-        bDefaultName ? g_pGlobals->m_sBackupsDir + "/" + g_f_BackupName() : wxString();
+        bDefaultName ? g_pGlobals->m_sBackupsDir + "/" + DefaultName(sSafeName) : wxString();
     wxString sPath = bDefaultName ? sDefaultStem + ".vhbak" : sTarget;
     const wxString sStem = wxFileName(sDbPath).GetName();
     {
@@ -134,7 +133,8 @@ wxString g_f_MakeBackupOf(const wxString& sDbPath, const wxString& sInfoPath,
             wxZipOutputStream oZip(oOut);
             if (!bAllowMissingDb || wxFileExists(sDbPath))
                 AddEntry(oZip, sStem + ".base", sDbPath, sPath);
-            AddEntry(oZip, sStem + ".dat", sInfoPath, sPath);
+            if (!bAllowMissingInfo || wxFileExists(sInfoPath))
+                AddEntry(oZip, sStem + ".dat", sInfoPath, sPath);
             if (!oZip.Close() || !oOut.IsOk())
                 throw vhExStd("Can not create file  '" + Utf8(sPath) + "'");
         }
@@ -143,8 +143,45 @@ wxString g_f_MakeBackupOf(const wxString& sDbPath, const wxString& sInfoPath,
         else
             oFile.Commit();
     }
-    g_f_RemoveDuplicates(sPath, true);
+    if (bRemoveDuplicates)
+        g_f_RemoveDuplicates(sPath, true);
     return sPath;
+}
+}  // namespace
+
+wxString g_f_BackupName(const wxString& sName)
+{
+    return sName.empty() ? DefaultName(CurrentSafeName()) : sName;
+}
+
+wxString g_f_MakeBackupOf(const wxString& sDbPath, const wxString& sInfoPath,
+                          const wxString& sTarget, bool bAllowMissingDb)
+{
+    return WriteBackup(sDbPath, sInfoPath, sTarget, CurrentSafeName(), bAllowMissingDb, false,
+                       true);
+}
+
+wxString g_f_BackupStoredSafe(const std::string& sDbguid)
+{
+    const wxString sDbPath = g_f_SafeDbPath(sDbguid);
+    const wxString sInfoPath = g_f_SafeInfoPath(sDbguid);
+    if (!wxFileExists(sDbPath) && !wxFileExists(sInfoPath))
+        throw vhExStd("Can not load file  '" + Utf8(sDbPath) + "'");
+    // Named as its own backups are; an info file that does not read leaves the dbguid.
+    wxString sName = wxString::FromUTF8(sDbguid);
+    {
+        wxLogNull oNoLog;
+        try {
+            Strata::CTcpDataTreeItem oInfo;
+            g_f_LoadSafeInfo(sInfoPath, &oInfo);
+            if (!oInfo.GetChildText("name").empty())
+                sName = wxString::FromUTF8(oInfo.GetChildText("name"));
+        } catch (const std::exception&) {
+        }
+    }
+    // The backup about to be restored over this safe may be an older copy of the same
+    // content: it must not go.
+    return WriteBackup(sDbPath, sInfoPath, wxEmptyString, sName, true, true, false);
 }
 
 wxString g_f_MakeBackup(const wxString& sPath)
@@ -213,6 +250,12 @@ void g_f_RemoveDuplicates(const wxString& sPath, bool bArchive)
     if (sDigest.empty() || nSize == wxInvalidSize)
         return;
     const wxFileName oSelf(sPath);
+    // Only files of the kind just written are ours to remove (a backup beside backups, a
+    // tree file beside tree files); a file the user keeps under a name of their own stays,
+    // whatever it holds. A file written without an extension says nothing of its kind.
+    const wxString sExt = oSelf.GetExt();
+    if (sExt.empty())
+        return;
     const wxString sDir = oSelf.GetPath();
     wxDir oDir(sDir.empty() ? wxString(".") : sDir);
     if (!oDir.IsOpened())
@@ -222,7 +265,8 @@ void g_f_RemoveDuplicates(const wxString& sPath, bool bArchive)
     for (bool bMore = oDir.GetFirst(&sEntry, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); bMore;
          bMore = oDir.GetNext(&sEntry)) {
         const wxString sOther = oDir.GetNameWithSep() + sEntry;
-        if (wxFileName(sOther).SameAs(oSelf))
+        const wxFileName oOther(sOther);
+        if (oOther.SameAs(oSelf) || !oOther.GetExt().IsSameAs(sExt, wxFileName::IsCaseSensitive()))
             continue;
         // Files of the same content have the same size (archives of one state differ only
         // in their time stamps): only those are read, and only regular files.

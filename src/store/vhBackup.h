@@ -17,7 +17,8 @@ wxString g_f_BackupName(const wxString& sName = wxEmptyString);
 // removes older files of the same content from that folder. Returns the path written.
 // Raises vhExStd "Can not create file  '<path>'" or "Can not load file  '<path>'".
 wxString g_f_MakeBackup(const wxString& sPath = wxEmptyString);
-// Deletes the other files of sPath's folder whose content digest equals sPath's. With
+// Deletes the other files of sPath's folder that bear sPath's extension and whose content
+// digest equals sPath's; nothing when sPath has no extension. With
 // bArchive the digest covers the unpacked entries (names and bytes), so two backups of
 // the same safe state match although their archive bytes differ. Only regular files of
 // sPath's size are read.
@@ -29,6 +30,15 @@ std::string g_f_FileDigest(const wxString& sPath, bool bArchive);
 // Folders on a removable flash drive keep all their files: the USB layer points this at
 // its check. Null means no folder is exempt.
 extern bool (*g_f_KeepDuplicatesIn)(const wxString& sPath);
+
+// Writes a backup of the stored safe of that dbguid (open or not) to the backups folder
+// under the default name, named after the safe's name in its info file (the dbguid when
+// that does not read), as g_f_MakeBackup does; whichever of its two files is present goes
+// in. Unlike g_f_MakeBackup it removes no other file (the backup about to replace the
+// safe may be of the same content). Returns the path written. Made before a safe is
+// replaced. Raises as g_f_MakeBackup, and "Can not load file  '<path>'" when neither file
+// is there.
+wxString g_f_BackupStoredSafe(const std::string& sDbguid);
 
 // Used by the deletion of a safe: the backup of the given files (the info file alone when
 // bAllowMissingDb and the database is missing).

@@ -363,6 +363,16 @@ std::string g_f_RestoreBackup(const wxString& sPath, const std::string& sPasswor
     return sDbguid;
 }
 
+std::string g_f_BackupSafeId(const wxString& sPath)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    if (!g_pGlobals)
+        throw vhExStd("Can not open file  '" + Utf8(sPath) + "'");
+    std::string sDbguid;
+    ReadCatalogue(sPath, &sDbguid);
+    return sDbguid;
+}
+
 bool g_f_FinishInterruptedRestore()
 {
     wxLogNull oNoLog;

@@ -22,6 +22,11 @@
 // a refused backup changes no file.
 std::string g_f_RestoreBackup(const wxString& sPath, const std::string& sPassword = std::string());
 
+// The dbguid of the safe the backup sPath holds, from its checked catalogue; changes no
+// file. Raises as g_f_RestoreBackup for what is not a backup of a safe (a backup that
+// passes here may still be refused by the restore, which reads the files themselves).
+std::string g_f_BackupSafeId(const wxString& sPath);
+
 // Finishes a restore that a killed program left half-done. Does nothing when there is none
 // or when another program is restoring at this moment (then false). Errors are kept
 // quiet: the journal stays for the next try.

@@ -12,6 +12,7 @@
 
 #include "dbipp/Dbh.h"
 #include "dbipp/Ex.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 #include "store/vhDb.h"
@@ -33,14 +34,6 @@ void NoticeOnStderr(const std::string& sTitle, const std::string& sText)
 {
     std::fprintf(stderr, "%s\n%s", sTitle.c_str(), sText.c_str());
 }
-
-struct SthReleaser {
-    void operator()(DBIpp::CSth* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
 
 // The date of the birthday in a year. Someone born on 29 February is reminded on the
 // 28th in a year without that day: a day early rather than a day late.
@@ -130,7 +123,7 @@ std::string CollectBirthdayReminders(bool bForce, const CDate& oToday)
     std::map<std::string, std::string> entries;  // ordered by date
     std::vector<std::unique_ptr<CTcpDataTreeItem>> toWrite;
     {
-        std::unique_ptr<DBIpp::CSth, SthReleaser> p(
+        DBIpp::CSthPtr p(
             g_oDbh.Prepare("select * from vh_row where row_type_name='Contact' and is_deleted=0;"));
         // Rows are read one at a time: a safe's contacts may carry large photos.
         while (entries.size() < kMaxEntries) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "dbipp/Dbh.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 #include "store/vhAtomicFile.h"
+#include "store/vhBackup.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
 #include "store/vhHistory.h"
@@ -181,22 +183,13 @@ std::string TrimmedTitle(const std::string& sTitle)
     return s;
 }
 
-struct SthReleaser {
-    void operator()(DBIpp::CSth* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-
 // The stored tree into pOut (left empty when there is none), rid of items without a name.
 // Unlike GetConf this lets a failing read raise its error, a busy database included:
 // taking it for "no tree yet" would let the next save replace the user's categories with
 // a tree of that one edit.
 void LoadStoredTree(CTcpDataTreeItem* pOut)
 {
-    std::unique_ptr<DBIpp::CSth, SthReleaser> p(
-        g_oDbh.Prepare("select  key_val  from vh_conf where key_name='categories';"));
+    DBIpp::CSthPtr p(g_oDbh.Prepare("select  key_val  from vh_conf where key_name='categories';"));
     const DBIpp::CRow* pRow = p->Fetch();
     const DBIpp::CField* pVal = pRow ? pRow->Find("key_val") : nullptr;
     if (pVal && pVal->m_pData && pVal->m_nLength > 0)
@@ -539,9 +532,10 @@ void WriteCategoryTreeFile(const std::string& sPath)
 {
     Strata::CFileMem oMem;
     g_f_GetCategoryTree()->SaveFile(oMem, 30000);
+    const wxString sFile = wxString::FromUTF8(sPath);
     CvhAtomicFile::WriteAll(
-        wxString::FromUTF8(sPath),
-        std::string(reinterpret_cast<const char*>(oMem.GetData()), oMem.GetSize()));
+        sFile, std::string(reinterpret_cast<const char*>(oMem.GetData()), oMem.GetSize()));
+    g_f_RemoveDuplicates(sFile, false);
 }
 
 bool RestoreCategoryTreeFile(const std::string& sPath)

@@ -85,7 +85,9 @@ bool DeleteCategory(Strata::CTcpDataTreeItem* pCategory);
 // parent it already has, or before the sibling it already precedes).
 bool MoveCategory(const std::string& sKey, const std::string& sTargetKey, bool bInto);
 
-// Writes the user's tree to a category-tree file (an item file), replacing it in one step.
+// Writes the user's tree to a category-tree file (an item file), replacing it in one step;
+// then removes the older tree files of the same content from its folder
+// (g_f_RemoveDuplicates). Raises vhExStd when the file cannot be written.
 void WriteCategoryTreeFile(const std::string& sPath);
 // Replaces the user's tree by the tree of a category-tree file, leaving out items without a
 // name. A missing or empty file is refused with "Category tree file is empty" through the

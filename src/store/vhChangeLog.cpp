@@ -4,6 +4,7 @@
 
 #include "dbipp/Dbh.h"
 #include "dbipp/Field.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 #include "store/vhDb.h"
@@ -16,15 +17,6 @@
 using Strata::CTcpDataTreeItem;
 
 namespace {
-struct SthReleaser {
-    void operator()(DBIpp::CSth* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using SthPtr = std::unique_ptr<DBIpp::CSth, SthReleaser>;
-
 constexpr const char* kColumns =
     "select guid, parent_guid, history_tab_name, history_sync, last_update, history_diff "
     "from vh_history";
@@ -68,7 +60,7 @@ SvhHistoryEntry EntryOf(const DBIpp::CRow& r)
 // The entries of a statement whose one parameter (when it has one) is sParam.
 std::vector<SvhHistoryEntry> Entries(const std::string& sSql, const std::string* pParam)
 {
-    SthPtr p(g_oDbh.Prepare(sSql));
+    DBIpp::CSthPtr p(g_oDbh.Prepare(sSql));
     if (pParam)
         p->BindText(1, pParam->data(), static_cast<int>(pParam->size()));
     std::vector<SvhHistoryEntry> v;

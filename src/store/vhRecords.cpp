@@ -6,27 +6,13 @@
 #include "dbipp/Quote.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
+#include "store/vhHeldMessages.h"
 #include "store/vhNotify.h"
 #include "store/vhRowStore.h"
 #include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 
 using Strata::CTcpDataTreeItem;
-
-namespace {
-// Keeps the last message of the row query, so that a failed read raises it instead of
-// showing it: the caller decides how to tell the user.
-std::string& HeldError()
-{
-    static std::string s;
-    return s;
-}
-
-void HoldError(const std::string& sText)
-{
-    HeldError() = sText;
-}
-}  // namespace
 
 bool g_f_LoadRecord(const std::string& sGuid, CTcpDataTreeItem& oRecord)
 {
@@ -38,14 +24,12 @@ bool g_f_LoadRecord(const std::string& sGuid, CTcpDataTreeItem& oRecord)
     oRows.SetName("Rows");
     g_f_ClearSqlBuf();
     g_oSqlBuf << "select * from vh_row where guid=" << DBIpp::Quote(sGuid) << ";\n";
-    HeldError().clear();
-    bool bRead = false;
+    // A failed read raises instead of being shown: the caller decides how to tell the user.
     {
-        CvhNotifyGuard oHold(&HoldError);
-        bRead = FzelGetRowQ(nullptr, &oRows);
+        CvhHeldMessages oHeld;
+        if (!FzelGetRowQ(nullptr, &oRows))
+            throw vhExStd(oHeld.Text("record '" + sGuid + "' could not be read"));
     }
-    if (!bRead)
-        throw vhExStd(HeldError());
     const CTcpDataTreeItem* pFound = oRows.FindChild("Row");
     if (!pFound)
         return false;
@@ -123,14 +107,9 @@ void g_f_RestoreFromTrash(const std::vector<std::string>& guids)
         if (DeletionMark(oRecord) == 0)
             throw vhExStd("record '" + sGuid + "' is not deleted");
         // StoreRecord shows a database error itself; here it must undo the whole batch.
-        HeldError().clear();
-        bool bStored = false;
-        {
-            CvhNotifyGuard oHold(&HoldError);
-            bStored = StoreRecord(oRecord, true);
-        }
-        if (!bStored)
-            throw vhExStd(HeldError());
+        CvhHeldMessages oHeld;
+        if (!StoreRecord(oRecord, true))
+            throw vhExStd(oHeld.Text("record '" + sGuid + "' was not stored"));
     }
     oTx.Commit();
 }

@@ -4,12 +4,14 @@
 
 #include "dbipp/Ex.h"
 #include "dbipp/Field.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
+#include "store/vhHeldMessages.h"
 #include "store/vhNotify.h"
 #include "store/vhRecords.h"
 #include "store/vhRowStore.h"
@@ -20,18 +22,9 @@ using Strata::CTcpDataTreeItem;
 
 namespace {
 
-struct SthReleaser {
-    void operator()(DBIpp::CSth* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using SthPtr = std::unique_ptr<DBIpp::CSth, SthReleaser>;
-
-SthPtr PrepareWithGuid(const std::string& sSql, const std::string& sGuid)
+DBIpp::CSthPtr PrepareWithGuid(const std::string& sSql, const std::string& sGuid)
 {
-    SthPtr p(g_oDbh.Prepare(sSql));
+    DBIpp::CSthPtr p(g_oDbh.Prepare(sSql));
     p->BindText(1, sGuid.data(), static_cast<int>(sGuid.size()));
     return p;
 }
@@ -41,16 +34,9 @@ SthPtr PrepareWithGuid(const std::string& sSql, const std::string& sGuid)
 void AppendRows(const std::string& sSql, const std::string& sGuid, CTcpDataTreeItem* pOut)
 {
     try {
-        SthPtr p = PrepareWithGuid(sSql, sGuid);
+        DBIpp::CSthPtr p = PrepareWithGuid(sSql, sGuid);
         while (const DBIpp::CRow* pRow = p->Fetch()) {
-            CTcpDataTreeItem* pItem = pOut->AddChild("Row");
-            for (const auto& oEntry : *pRow) {
-                const DBIpp::CField& oField = oEntry.second;
-                if (oField.m_bBlob)
-                    pItem->AddChild(oEntry.first)->SetBinary(oField.m_nLength, oField.m_pData);
-                else
-                    pItem->AddChild(oEntry.first, oField.ToString());
-            }
+            pRow->AppendTo(pOut);
         }
     } catch (const DBIpp::CEx& e) {
         throw vhExStd(e.what());
@@ -60,7 +46,8 @@ void AppendRows(const std::string& sSql, const std::string& sGuid, CTcpDataTreeI
 // This safe's row number of the guid in vh_row or vh_attach; empty when it has none.
 std::string LocalRowId(const char* szTable, const std::string& sGuid)
 {
-    SthPtr p = PrepareWithGuid(std::string("select id from ") + szTable + " where guid=?;", sGuid);
+    DBIpp::CSthPtr p =
+        PrepareWithGuid(std::string("select id from ") + szTable + " where guid=?;", sGuid);
     const DBIpp::CRow* pRow = p->Fetch();
     return pRow ? pRow->GetString("id") : std::string();
 }
@@ -89,29 +76,14 @@ bool IsRecordRow(const CTcpDataTreeItem& oRow)
     return oRow.FindChild("row_data_tree") && !oRow.GetChildText("guid").empty();
 }
 
-std::string& HeldError()
-{
-    static std::string s;
-    return s;
-}
-
-void HoldError(const std::string& sText)
-{
-    HeldError() = sText;
-}
-
 // StoreRecord inside the caller's transaction; its database error raises here instead of
 // being shown, so that the caller can take the whole batch back.
 void StoreOrRaise(CTcpDataTreeItem& oRecord)
 {
-    HeldError().clear();
-    bool bStored = false;
-    {
-        CvhNotifyGuard oHold(&HoldError);
-        bStored = StoreRecord(oRecord, false);
-    }
-    if (!bStored)
-        throw vhExStd(HeldError());
+    CvhHeldMessages oHeld;
+    if (!StoreRecord(oRecord, false))
+        throw vhExStd(oHeld.Text("record '" + oRecord.FindChild("Row")->GetChildText("guid") +
+                                 "' was not stored"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "dbipp/Dbh.h"
 #include "dbipp/Ex.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Quote.h"
 #include "dbipp/Result.h"
 #include "dbipp/Row.h"
@@ -23,14 +24,6 @@
 using Strata::CTcpDataTreeItem;
 
 namespace {
-struct ResultReleaser {
-    void operator()(DBIpp::CResult* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-
 const CTcpDataTreeItem* FindRow(const CTcpDataTreeItem& oRecord)
 {
     return oRecord.FindChild("Row");
@@ -117,17 +110,9 @@ bool FzelGetRowQ(DBIpp::CDbh* pDbh, CTcpDataTreeItem* pOut)
 {
     const std::string sSql = g_oSqlBuf.str();
     try {
-        std::unique_ptr<DBIpp::CResult, ResultReleaser> pResult(g_f_Dbh(pDbh).Query(sSql));
+        DBIpp::CResultPtr pResult(g_f_Dbh(pDbh).Query(sSql));
         while (DBIpp::CRow* pRow = pResult->Fetch()) {
-            CTcpDataTreeItem* pItem = pOut->AddChild("Row");
-            for (const auto& oEntry : *pRow) {
-                const DBIpp::CField& oField = oEntry.second;
-                if (oField.m_bBlob) {
-                    pItem->AddChild(oEntry.first)->SetBinary(oField.m_nLength, oField.m_pData);
-                } else {
-                    pItem->AddChild(oEntry.first, oField.ToString());
-                }
-            }
+            pRow->AppendTo(pOut);
         }
     } catch (const DBIpp::CEx& e) {
         g_f_ShowMessage(std::string("FzelGetRowQ ") + e.what());

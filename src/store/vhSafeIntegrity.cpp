@@ -6,6 +6,7 @@
 #include "dbipp/Dbh.h"
 #include "dbipp/Ex.h"
 #include "dbipp/Field.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 #include "store/vhDb.h"
@@ -15,20 +16,11 @@
 using Strata::CTcpDataTreeItem;
 
 namespace {
-struct SthReleaser {
-    void operator()(DBIpp::CSth* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using SthPtr = std::unique_ptr<DBIpp::CSth, SthReleaser>;
-
 // Runs a statement and hands each row to fn; a database error passes on.
 template <typename Fn>
 void EachRow(DBIpp::CDbh& oDbh, const std::string& sSql, Fn fn)
 {
-    SthPtr p(oDbh.Prepare(sSql));
+    DBIpp::CSthPtr p(oDbh.Prepare(sSql));
     while (const DBIpp::CRow* pRow = p->Fetch())
         fn(*pRow);
 }

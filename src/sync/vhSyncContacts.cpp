@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "dbipp/Dbh.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Result.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
@@ -20,15 +21,6 @@
 using Strata::CTcpDataTreeItem;
 
 namespace {
-struct SthReleaser {
-    void operator()(DBIpp::CSth* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-using SthPtr = std::unique_ptr<DBIpp::CSth, SthReleaser>;
-
 void BindText(DBIpp::CSth& oSth, int nNum, const std::string& s)
 {
     oSth.BindText(nNum, s.data(), static_cast<int>(s.size()));
@@ -37,21 +29,14 @@ void BindText(DBIpp::CSth& oSth, int nNum, const std::string& s)
 void FetchRows(DBIpp::CSth& oSth, CTcpDataTreeItem* pOut)
 {
     while (DBIpp::CRow* pRow = oSth.Fetch()) {
-        CTcpDataTreeItem* pItem = pOut->AddChild("Row");
-        for (const auto& oEntry : *pRow) {
-            const DBIpp::CField& oField = oEntry.second;
-            if (oField.m_bBlob)
-                pItem->AddChild(oEntry.first)->SetBinary(oField.m_nLength, oField.m_pData);
-            else
-                pItem->AddChild(oEntry.first, oField.ToString());
-        }
+        pRow->AppendTo(pOut);
     }
 }
 
 // The local contacts filed under the filter, with their rows.
 void LoadFiledContacts(const std::string& sFilter, CTcpDataTreeItem* pOut)
 {
-    SthPtr pSth(g_oDbh.Prepare(
+    DBIpp::CSthPtr pSth(g_oDbh.Prepare(
         "select vh_row.* from vh_row, vh_row_keys where vh_row.guid=vh_row_keys.parent_guid and "
         "vh_row.row_type_name='Contact' and vh_row_keys.vh_categorys MATCH ?1;"));
     BindText(*pSth, 1, sFilter);
@@ -60,7 +45,7 @@ void LoadFiledContacts(const std::string& sFilter, CTcpDataTreeItem* pOut)
 
 void MarkDeleted(const std::string& sGuid)
 {
-    SthPtr pSth(
+    DBIpp::CSthPtr pSth(
         g_oDbh.Prepare("update vh_row set is_deleted=is_deleted+1, last_update=?1 where guid=?2;"));
     BindText(*pSth, 1, g_f_TimeStampUtc());
     BindText(*pSth, 2, sGuid);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dbipp/Dbh.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Result.h"
 #include "dbipp/Row.h"
 #include "sync/vhSyncSql.h"
@@ -87,14 +88,6 @@ void g_f_Sync_MakeMap(const CTcpDataTreeItem& oRows, CvhSyncMap& oMap)
 }
 
 namespace {
-struct ResultReleaser {
-    void operator()(DBIpp::CResult* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-
 std::string_view View(const DBIpp::CField* p)
 {
     if (!p || !p->HasData())
@@ -106,8 +99,7 @@ std::string_view View(const DBIpp::CField* p)
 void g_f_Sync_LoadMap(DBIpp::CDbh& oDbh, const std::string& sTable, CvhSyncMap& oMap)
 {
     oMap.Clear();
-    std::unique_ptr<DBIpp::CResult, ResultReleaser> pResult(
-        oDbh.Query(g_f_Sync_SqlSelectKeys(sTable)));
+    DBIpp::CResultPtr pResult(oDbh.Query(g_f_Sync_SqlSelectKeys(sTable)));
     while (DBIpp::CRow* pRow = pResult->Fetch())
         oMap.Add(View(pRow->Find("guid")), View(pRow->Find("sha1")),
                  View(pRow->Find("last_update")), View(pRow->Find("is_deleted")));

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dbipp/Dbh.h"
+#include "dbipp/Owned.h"
 #include "dbipp/Result.h"
 #include "dbipp/Row.h"
 #include "store/vhRowStore.h"
@@ -13,13 +14,6 @@ namespace {
 // Guids per row query: the statement stays far below the engine's limit on SQL text.
 constexpr size_t kGuidsPerQuery = 500;
 
-struct ResultReleaser {
-    void operator()(DBIpp::CResult* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
 }  // namespace
 
 std::string g_f_Sync_SqlSelectKeys(const std::string& sTable)
@@ -58,16 +52,9 @@ std::string g_f_Sync_SqlSelectRows(const std::string& sTable, const std::string&
 
 void g_f_Sync_QueryRows(DBIpp::CDbh& oDbh, const std::string& sSql, Strata::CTcpDataTreeItem* pOut)
 {
-    std::unique_ptr<DBIpp::CResult, ResultReleaser> pResult(oDbh.Query(sSql));
+    DBIpp::CResultPtr pResult(oDbh.Query(sSql));
     while (DBIpp::CRow* pRow = pResult->Fetch()) {
-        Strata::CTcpDataTreeItem* pItem = pOut->AddChild("Row");
-        for (const auto& oEntry : *pRow) {
-            const DBIpp::CField& oField = oEntry.second;
-            if (oField.m_bBlob)
-                pItem->AddChild(oEntry.first)->SetBinary(oField.m_nLength, oField.m_pData);
-            else
-                pItem->AddChild(oEntry.first, oField.ToString());
-        }
+        pRow->AppendTo(pOut);
     }
 }
 

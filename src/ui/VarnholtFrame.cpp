@@ -84,6 +84,8 @@ VarnholtFrame::VarnholtFrame()
     Bind(wxEVT_BUTTON, &VarnholtFrame::OnOpenSafe, this, ID_vhOPEN_SAFE);
     Bind(wxEVT_MENU, &VarnholtFrame::OnCreateSafe, this, ID_vhSAFE_CREATE);
     Bind(wxEVT_MENU, &VarnholtFrame::OnCreateSafe, this, ID_vhSAFE_IMPORT);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnMakeBackup, this, ID_vhSAFE_BACKUP);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnRestoreBackup, this, ID_vhSAFE_RESTORE_BACKUP);
     Bind(vhEVT_LANGUAGE_CHANGED, &VarnholtFrame::OnLanguageChanged, this);
     Bind(vhEVT_SAFES_CHANGED, [this](wxCommandEvent& event) { LoadSafes(event.GetString()); });
     Bind(wxEVT_CHAR_HOOK, &VarnholtFrame::OnCharHook, this);

@@ -52,6 +52,10 @@ private:
     void OnOpenSafe(wxCommandEvent& event);
     void OnCreateSafe(wxCommandEvent& event);
     void OnPassToSafeView(wxCommandEvent& event);
+    // Backups (VarnholtFrameBackup.cpp): failures are told in the program's message box.
+    void OnMakeBackup(wxCommandEvent& event);
+    // Closes the open safe, restores the chosen backup and selects its safe in the list.
+    void OnRestoreBackup(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnClose(wxCloseEvent& event);

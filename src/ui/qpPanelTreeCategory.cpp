@@ -475,7 +475,6 @@ void CqpPanelTreeCategory::BackupTree()
         sPath += ".vhtree";
     try {
         WriteCategoryTreeFile(Utf8(sPath));
-        g_f_RemoveDuplicates(sPath, false);
     } catch (const std::exception&) {
         // The user is told what failed, not the reason the file layer gives.
         vhShowError(vhExStd(g_f_TextUtf8("msg-Not-restore-tree_category")), this);

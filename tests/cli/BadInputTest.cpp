@@ -136,6 +136,8 @@ TEST_F(BadInput, UsageErrorsExitWithTwoAndShowTheUsage)
         {"add", "Home", "Note", "--header", "a", "--header", "b"},
         {"category", "Home", "move", "Notes"},
         {"category", "Home", "delete", "Notes", "extra"},
+        {"backup-tree", "Home"},
+        {"restore-tree", "Home"},
         {"add", "Home", "Note", "--header", "x", "--fields-json", "fields.json"},
         // A program folder that is not there is not made.
         {"--home", (m_dir / "missing").string(), "safes"},

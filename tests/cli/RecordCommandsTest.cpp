@@ -1,5 +1,5 @@
 // Records and categories: add, show, list, edit, delete, undelete, history,
-// restore-history, categories, category.
+// restore-history, categories, category, backup-tree, restore-tree.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,6 +309,49 @@ TEST_F(RecordCommands, CategoryChangesAreStoredWithTheirHistory)
         EXPECT_EQ(r.nExit, 1) << bad[2] << " " << bad[3] << "\n" << r;
     }
     EXPECT_EQ(categoryEntries(), nBefore + 3);
+}
+
+TEST_F(RecordCommands, ATreeFileBringsTheCategoryTreeBack)
+{
+    auto keys = [&] {
+        std::vector<std::string> v;
+        for (const Json& j : RunWithPassword({"categories", "Home"}).Lines())
+            v.push_back(j["key"].s);
+        return v;
+    };
+    const std::vector<std::string> before = keys();
+    const auto dir = m_home / "backups";
+    const CliResult older =
+        RunWithPassword({"backup-tree", "Home", "--out", (dir / "older.vhtree").string()});
+    ASSERT_EQ(older.nExit, 0) << older;
+    std::filesystem::copy_file(dir / "older.vhtree", dir / "mine.bin");
+
+    // The same tree once more: the older tree file goes, the user's own copy stays.
+    const std::string sFile = (dir / "tree.vhtree").string();
+    const CliResult r = RunWithPassword({"backup-tree", "Home", "--out", sFile});
+    ASSERT_EQ(r.nExit, 0) << r;
+    EXPECT_EQ(r.Object()["file"].s, sFile);
+    EXPECT_FALSE(std::filesystem::exists(dir / "older.vhtree"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "mine.bin"));
+
+    ASSERT_EQ(RunWithPassword({"category", "Home", "delete", "Notes"}).nExit, 0);
+    ASSERT_NE(keys(), before);
+    const CliResult restored = RunWithPassword({"restore-tree", "Home", sFile});
+    ASSERT_EQ(restored.nExit, 0) << restored;
+    EXPECT_EQ(keys(), before);
+
+    // An empty file or one that is no tree file is refused and changes nothing.
+    std::ofstream(m_dir / "empty.vhtree").close();
+    std::ofstream(m_dir / "bad.vhtree") << "not a tree";
+    for (const char* szName : {"empty.vhtree", "bad.vhtree", "missing.vhtree"}) {
+        const CliResult bad = RunWithPassword({"restore-tree", "Home", (m_dir / szName).string()});
+        EXPECT_EQ(bad.nExit, 1) << szName << "\n" << bad;
+        EXPECT_EQ(bad.sOut, "") << szName;
+    }
+    const CliResult empty =
+        RunWithPassword({"restore-tree", "Home", (m_dir / "empty.vhtree").string()});
+    EXPECT_NE(empty.sErr.find("Category tree file is empty"), std::string::npos) << empty;
+    EXPECT_EQ(keys(), before);
 }
 
 TEST_F(RecordCommands, OutputIsValidJsonWhateverTheRecordHolds)

@@ -146,6 +146,38 @@ TEST_F(SafeCommands, BackupAndRestoreBringTheSafeBack)
     EXPECT_EQ(missing.nExit, 1);
 }
 
+TEST_F(SafeCommands, RestoreReplacesAPresentSafeOnlyWhenAskedAndBacksItUpFirst)
+{
+    CreateSafe();
+    AddRecord("Home", {"Note", "--header", "Kept"});
+    // Kept among the program's backups, under a name of the user's.
+    const std::string sOut = (m_home / "backups" / "mine.vhbak").string();
+    ASSERT_EQ(RunWithPassword({"backup", "Home", "--out", sOut}).nExit, 0);
+
+    // Unchanged since: the backup made before the restore has the same content as the
+    // file being restored, which must still be there to be read.
+    const CliResult same = Run({"restore-backup", sOut, "--replace"});
+    ASSERT_EQ(same.nExit, 0) << same;
+    EXPECT_TRUE(std::filesystem::exists(sOut));
+
+    AddRecord("Home", {"Note", "--header", "Later"});
+    const auto before = SafeFiles();
+    const CliResult refused = Run({"restore-backup", sOut});
+    EXPECT_EQ(refused.nExit, 1) << refused;
+    EXPECT_NE(refused.sErr.find("give --replace"), std::string::npos) << refused;
+    EXPECT_EQ(refused.sOut, "");
+    EXPECT_EQ(SafeFiles(), before);
+
+    const CliResult r = Run({"restore-backup", sOut, "--replace"});
+    ASSERT_EQ(r.nExit, 0) << r;
+    EXPECT_EQ(Headers({"list", "Home"}), std::vector<std::string>{"Kept"});
+    // The replaced state was saved first: restoring that brings the later record back.
+    const std::filesystem::path saved = r.Object()["replaced_backup"].s;
+    EXPECT_EQ(saved.parent_path(), m_home / "backups");
+    ASSERT_EQ(Run({"restore-backup", saved.string(), "--replace"}).nExit, 0);
+    EXPECT_EQ(Headers({"list", "Home"}).size(), 2u);
+}
+
 TEST_F(SafeCommands, DumpReadsInfoFilesWithTheSafeInfoKeyOnly)
 {
     const std::string sDbguid = CreateSafe();

@@ -227,27 +227,46 @@ TEST_F(BackupTest, ANewBackupOfTheSameStateRemovesTheOlderOneButKeepsOthers)
 {
     const fs::path first = Backups() / "first.vhbak";
     g_f_MakeBackup(wxString::FromUTF8(first.string()));
+    // A copy the user keeps under a name of their own is theirs, whatever it holds.
+    fs::copy_file(first, Backups() / "kept by hand.zip");
     vhtest::WriteFile(Backups() / "notes.vhtree", "not an archive");
     // Only regular files are read: a FIFO would hold the backup forever.
     vhtest::FifoWatch oFifo(Backups() / "pipe.vhbak");
     // Archives differ in their time stamps, yet hold the same state.
     const fs::path second = Backups() / "second.vhbak";
     g_f_MakeBackup(wxString::FromUTF8(second.string()));
-    EXPECT_EQ(FilesIn(Backups()),
-              (std::vector<std::string>{"notes.vhtree", "pipe.vhbak", "second.vhbak"}));
+    EXPECT_EQ(FilesIn(Backups()), (std::vector<std::string>{"kept by hand.zip", "notes.vhtree",
+                                                            "pipe.vhbak", "second.vhbak"}));
 
     g_oDbh.Do("insert into vh_conf(key_name, key_val) values('x', x'00');");
     const fs::path third = Backups() / "third.vhbak";
     g_f_MakeBackup(wxString::FromUTF8(third.string()));
-    EXPECT_EQ(FilesIn(Backups()), (std::vector<std::string>{"notes.vhtree", "pipe.vhbak",
-                                                            "second.vhbak", "third.vhbak"}));
+    EXPECT_EQ(FilesIn(Backups()),
+              (std::vector<std::string>{"kept by hand.zip", "notes.vhtree", "pipe.vhbak",
+                                        "second.vhbak", "third.vhbak"}));
 
     // A folder on a removable flash drive keeps every file.
     g_f_KeepDuplicatesIn = [](const wxString&) { return true; };
     g_f_MakeBackup(wxString::FromUTF8((Backups() / "fourth.vhbak").string()));
     g_f_KeepDuplicatesIn = nullptr;
-    EXPECT_EQ(FilesIn(Backups()).size(), 5u);
+    EXPECT_EQ(FilesIn(Backups()).size(), 6u);
     EXPECT_FALSE(oFifo.Opened());
+}
+
+TEST_F(BackupTest, PlainDuplicatesAreOnlyFilesOfTheWrittenFilesExtension)
+{
+    for (const char* szName : {"older.vhtree", "mine.txt", "mine", "mine.vhtree.txt"})
+        vhtest::WriteFile(Backups() / szName, "the same bytes");
+    vhtest::WriteFile(Backups() / "other.vhtree", "the other byte");
+    vhtest::WriteFile(Backups() / "new.vhtree", "the same bytes");
+    g_f_RemoveDuplicates(wxString::FromUTF8((Backups() / "new.vhtree").string()), false);
+    EXPECT_EQ(FilesIn(Backups()), (std::vector<std::string>{"mine", "mine.txt", "mine.vhtree.txt",
+                                                            "new.vhtree", "other.vhtree"}));
+
+    // A file written without an extension tells nothing of what is ours: nothing goes.
+    vhtest::WriteFile(Backups() / "written", "the same bytes");
+    g_f_RemoveDuplicates(wxString::FromUTF8((Backups() / "written").string()), false);
+    EXPECT_EQ(FilesIn(Backups()).size(), 6u);
 }
 
 TEST_F(BackupTest, RestoreReplacesBothFilesOfThePresentSafeAndRecreatesMissingOnes)

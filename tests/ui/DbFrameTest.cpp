@@ -10,6 +10,7 @@
 #include "store/vhGlobals.h"
 #include "tests/store/SafeTemplate.h"
 #include "ui/vhDbFrame.h"
+#include "ui/vhDlgProperty.h"
 #include "ui/vhPanelBtn.h"
 #include "ui/vhPanelContent.h"
 #include "ui/vhPanelRowContent.h"
@@ -262,8 +263,8 @@ TEST_F(DbFrameTest, TabsOpenOnceEachAndComeBackWithTheColumnsWhenTheSafeIsOpened
     View()->m_pList->GetColumn(1)->SetWidth(321);
     wxYield();  // the list takes the width when it is laid out
     View()->m_pContent->m_pPanelBtn->m_pSubCategory->SetValue(false);
-    const std::string sGuids = View()->m_pContent->GetTab(1)->GetGuid() + ";" +
-                               View()->m_pContent->GetTab(2)->GetGuid();
+    const std::string sGuids =
+        View()->m_pContent->GetTab(1)->GetGuid() + ";" + View()->m_pContent->GetTab(2)->GetGuid();
     PressEscape();
     const wxString sKey = "/Persistent_Options/vhPanelContent/Tabs_" + wxString(id);
     EXPECT_EQ(ConfText(sKey), sGuids);
@@ -373,18 +374,32 @@ TEST_F(DbFrameTest, OneSecondAfterOpeningTheTimerShowsTodaysBirthdaysWhenAskedTo
         wxDateTime::Today().Subtract(wxDateSpan::Years(30)).FormatISODate().ToStdString());
     SetRowHeader(rec, "Bea");
     ASSERT_TRUE(StoreRecord(rec, true));
-    g_pGlobals->SetOption("BirthdayRemind", false);
+
+    // A missing option is off, although the options dialog offers the box set; so is a
+    // cleared one. Ticking the box in the dialog turns the reminder on.
+    ASSERT_EQ(Read("ini/options.ini").find("BirthdayRemind"), std::string::npos);
     View()->m_oTimer.Notify();
     EXPECT_TRUE(s_notices.empty());
     EXPECT_FALSE(View()->m_oTimer.IsRunning());
-    g_pGlobals->SetOption("BirthdayRemind", true);
+    {
+        CvhDlgProperty dlg(m_pFrame);
+        EXPECT_TRUE(dlg.m_pBirthdayRemind->GetValue());
+    }
+    g_pGlobals->SetOption("BirthdayRemind", false);
+    View()->m_oTimer.Notify();
+    EXPECT_TRUE(s_notices.empty());
+    {
+        CvhDlgProperty dlg(m_pFrame);
+        EXPECT_FALSE(dlg.m_pBirthdayRemind->GetValue());
+        dlg.m_pBirthdayRemind->SetValue(true);
+        wxCommandEvent save(wxEVT_BUTTON, wxID_OK);
+        dlg.GetEventHandler()->ProcessEvent(save);
+    }
     View()->m_oTimer.Notify();
     g_f_ResetShowBirthdayNotice();
     ASSERT_EQ(s_notices.size(), 1u);
     EXPECT_NE(s_notices[0].find("Bea"), std::string::npos);
 }
-
-}  // namespace
 
 // The small first window suits the login card; the first safe opened without a stored
 // geometry gets a working size, and a size the user chose is left alone.
@@ -402,3 +417,5 @@ TEST_F(DbFrameTest, TheFirstSafeOpenedGetsAWindowItFitsIn)
     Open(id);
     EXPECT_EQ(m_pFrame->GetSize(), wxSize(640, 480));
 }
+
+}  // namespace
