@@ -1,11 +1,11 @@
 // The record list's paged model on a safe of 100,000 records, without a window: a page
-// load through the model against the same count and select statements run bare on the
+// load through the model against the same page read by the store alone on the
 // same open connection.
 //
 //   BM_ModelFirstPage   CzelDataModel::LoadDataFromDb from row 0 (the list as it opens)
-//   BM_BareFirstPage    the count statement and the select of rows 0 to 99, bound and fetched
+//   BM_BareFirstPage    the same page read by a new CvhListPager, no model around it
 //   BM_ModelLastPage    the model asked for the last row: the page that starts there
-//   BM_BareLastPage     the count and the select from the last row, bound and fetched
+//   BM_BareLastPage     the same from the last row
 //   BM_ModelSearch      the same with a search text (a prefix that matches one record in 10)
 //   BM_BareSearch
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 #include "dbipp/Sth.h"
 #include "store/vhDb.h"
 #include "store/vhGlobals.h"
+#include "store/vhListPager.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
 #include "store/vhSearch.h"
@@ -81,29 +82,16 @@ SvhListSearch ListSearch(const std::string& sText)
     return MakeListSearch(oInput);
 }
 
-// The statements as the list runs them, with nothing around them: bind, step, read every
-// column of every row.
+// The page as the store reads it, with no model around it: a new pager (as a new search
+// makes one), count and page.
 size_t RunBare(const SvhListSearch& s, int nStart)
 {
-    size_t nBytes = 0;
-    auto bind = [&](DBIpp::CSth* p) {
-        for (size_t i = 0; i < s.vParams.size(); ++i)
-            p->BindText(static_cast<int>(i + 1), s.vParams[i].data(),
-                        static_cast<int>(s.vParams[i].size()));
-    };
-    {
-        std::unique_ptr<DBIpp::CSth, SthReleaser> p(g_oDbh.Prepare(s.sCountSql));
-        bind(p.get());
-        if (DBIpp::CRow* pRow = p->Fetch())
-            nBytes += static_cast<size_t>(pRow->GetInt("count_rows"));
-    }
-    std::unique_ptr<DBIpp::CSth, SthReleaser> p(
-        g_oDbh.Prepare(s.sSelectSql + " limit 100 offset " + std::to_string(nStart) + ";"));
-    bind(p.get());
-    while (DBIpp::CRow* pRow = p->Fetch())
-        for (const auto& oEntry : *pRow)
-            nBytes += oEntry.second.ToString().size();
-    return nBytes;
+    CvhListPager oPager(s);
+    Strata::CTcpDataTreeItem oPage;
+    int64_t nCount = 0;
+    if (!oPager.LoadPage(nStart, 100, &oPage, &nCount))
+        std::abort();
+    return static_cast<size_t>(nCount) + static_cast<size_t>(oPage.CountChilds("Row"));
 }
 
 void ModelLoad(benchmark::State& state, const std::string& sText, bool bLastRow)

@@ -94,6 +94,8 @@ const std::vector<SCommand>& Commands()
          {{"replace", false, false}}},
         {"dump", "FILE [--key KEY]", 1, 1, {{"key", true, false}}},
         {"check", "SAFE", 1, 1, {}},
+        {"import-json", "SAFE FILE   (one JSON record a line)", 2, 2, {}},
+        {"export-json", "SAFE", 1, 1, {}},
         {"sync",
          "SAFE OTHER_FOLDER   (password on stdin; the copy's on the next line if it differs)",
          2,

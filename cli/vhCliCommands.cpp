@@ -8,6 +8,7 @@
 #include "cli/vhCliCategoryCommands.h"
 #include "cli/vhCliError.h"
 #include "cli/vhCliHistoryCommands.h"
+#include "cli/vhCliJsonTransfer.h"
 #include "cli/vhCliRecordCommands.h"
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
@@ -51,6 +52,8 @@ void CvhCliCommands::Run()
         {"restore-history", Of(&CvhCliHistoryCommands::RestoreHistory)},
         {"categories", Of(&CvhCliCategoryCommands::Categories)},
         {"category", Of(&CvhCliCategoryCommands::Category)},
+        {"import-json", g_f_CliJsonTransfer},
+        {"export-json", g_f_CliJsonTransfer},
         {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
         {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},

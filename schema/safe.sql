@@ -56,12 +56,46 @@ CREATE TABLE vh_conf (
   last_update LASTUPDATE
 );
 
--- The record list joins every search match to its record by guid and then counts,
--- filters by is_deleted and sorts by one of the listed columns. With all of them in
--- the index (id comes with it as the row id) that work never touches the table's
--- pages, which hold the records' data. The same index serves every lookup by guid.
+-- Every lookup by guid (loading, saving, history, sync) goes through this index.
 CREATE INDEX vh_row_guid ON vh_row (guid, is_deleted, row_header, row_type_name,
                                     row_created, last_update);
+
+-- The record list pages by key: one index per sortable column, led by the deletion state
+-- and ending in id (the tie-break of every order), so that a page is a short walk from
+-- its neighbour's last row and never a sort of every record. The default order (newest
+-- first) covers the list's columns and reads no record pages at all.
+CREATE INDEX vh_row_list_update ON vh_row (is_deleted, last_update, id, guid, row_header,
+                                           row_type_name, row_created);
+CREATE INDEX vh_row_list_header ON vh_row (is_deleted, row_header, id);
+CREATE INDEX vh_row_list_type ON vh_row (is_deleted, row_type_name, id);
+CREATE INDEX vh_row_list_created ON vh_row (is_deleted, row_created, id);
+CREATE INDEX vh_row_list_guid_order ON vh_row (is_deleted, guid, id);
+CREATE INDEX vh_row_list_id ON vh_row (is_deleted, id);
+
+-- How many records are in each deletion state (-1 stands for none), kept by the triggers
+-- below, so that the unfiltered list and the trash are counted without a scan.
+CREATE TABLE vh_row_count (
+  state INTEGER PRIMARY KEY,
+  n     INTEGER NOT NULL DEFAULT 0
+);
+CREATE TRIGGER vh_row_count_insert AFTER INSERT ON vh_row BEGIN
+  INSERT OR IGNORE INTO vh_row_count (state, n) VALUES (ifnull(new.is_deleted, -1), 0);
+  UPDATE vh_row_count SET n = n + 1 WHERE state = ifnull(new.is_deleted, -1);
+END;
+CREATE TRIGGER vh_row_count_update AFTER UPDATE OF is_deleted ON vh_row
+WHEN old.is_deleted IS NOT new.is_deleted BEGIN
+  UPDATE vh_row_count SET n = n - 1 WHERE state = ifnull(old.is_deleted, -1);
+  INSERT OR IGNORE INTO vh_row_count (state, n) VALUES (ifnull(new.is_deleted, -1), 0);
+  UPDATE vh_row_count SET n = n + 1 WHERE state = ifnull(new.is_deleted, -1);
+END;
+CREATE TRIGGER vh_row_count_delete AFTER DELETE ON vh_row BEGIN
+  UPDATE vh_row_count SET n = n - 1 WHERE state = ifnull(old.is_deleted, -1);
+END;
+-- A record's search row has the record's id as its docid; it goes with the record, so
+-- that every search row names a record.
+CREATE TRIGGER vh_row_keys_gone AFTER DELETE ON vh_row BEGIN
+  DELETE FROM vh_row_keys WHERE docid = old.id;
+END;
 
 -- A record's search row is found by its guid when the record is stored again. The
 -- full-text table can only scan for a column value, and a MATCH would first write out the
@@ -73,3 +107,6 @@ CREATE INDEX vh_attach_parent_guid ON vh_attach (parent_guid);
 CREATE INDEX vh_attach_guid ON vh_attach (guid);
 CREATE INDEX vh_history_parent_guid ON vh_history (parent_guid);
 CREATE INDEX vh_history_guid ON vh_history (guid);
+
+-- The layout's level: safes below it are brought up to it when they are opened.
+PRAGMA user_version = 1;

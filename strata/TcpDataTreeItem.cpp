@@ -86,12 +86,19 @@ CTcpDataTreeItem::CTcpDataTreeItem(uint16_t nTrail)
 {
 }
 
+namespace {
+// The item whose destructor ran last, when it lives in an arena: its operator delete, which
+// follows at once, gives the storage back to the arena's chunk instead of the heap.
+thread_local const void* t_pArenaItemGone = nullptr;
+}  // namespace
+
 CTcpDataTreeItem::~CTcpDataTreeItem()
 {
     DestroyChain(m_pAttr);
     DestroyChain(m_pChild);
     FreeName();
     FreeData();
+    t_pArenaItemGone = (m_nOnHeap & kInArena) ? this : nullptr;
 }
 
 void* CTcpDataTreeItem::operator new(size_t nSize)
@@ -109,12 +116,17 @@ void* CTcpDataTreeItem::operator new(size_t nSize, const std::nothrow_t&) noexce
 
 void CTcpDataTreeItem::operator delete(void* p) noexcept
 {
+    if (p && p == t_pArenaItemGone) {
+        t_pArenaItemGone = nullptr;
+        TreeItemDetail::CArena::Release(p);
+        return;
+    }
     std::free(p);
 }
 
 void CTcpDataTreeItem::operator delete(void* p, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    operator delete(p);
 }
 
 CTcpDataTreeItem* CTcpDataTreeItem::Create(size_t nTrailWanted)
@@ -131,6 +143,20 @@ CTcpDataTreeItem* CTcpDataTreeItem::Create(size_t nTrailWanted)
     if (!p)
         throw CException_tree("Not enough memory to allocate CTcpDataTreeItem");
     return new (p) CTcpDataTreeItem(static_cast<uint16_t>(nTrail));
+}
+
+CTcpDataTreeItem* CTcpDataTreeItem::CreateIn(TreeItemDetail::CArena* pArena, size_t nTrailWanted)
+{
+    if (!pArena || nTrailWanted > 0xFFF0)
+        return Create(nTrailWanted);
+    const size_t nBytes = (sizeof(CTcpDataTreeItem) + nTrailWanted + 7) & ~size_t(7);
+    void* p = pArena->Alloc(nBytes);
+    if (!p)
+        return Create(nTrailWanted);
+    auto* pItem =
+        new (p) CTcpDataTreeItem(static_cast<uint16_t>(nBytes - sizeof(CTcpDataTreeItem)));
+    pItem->m_nOnHeap = kInArena;
+    return pItem;
 }
 
 void CTcpDataTreeItem::FreeName()

@@ -8,6 +8,9 @@
 namespace Strata {
 
 class CStream;
+namespace TreeItemDetail {
+class CArena;
+}
 
 // A named node with a typed value, an ordered attribute list and an ordered child
 // list: records, requests, answers and files are all trees of these.
@@ -212,7 +215,11 @@ private:
                m_szName == reinterpret_cast<const char*>(this) + sizeof(CTcpDataTreeItem);
     }
 
-    enum : uint8_t { kNameOnHeap = 1, kDataOnHeap = 2 };
+    // kInArena: the item lives in a chunk of a large Load (see TreeItemDetail::CArena), not
+    // in an allocation of its own.
+    enum : uint8_t { kNameOnHeap = 1, kDataOnHeap = 2, kInArena = 4 };
+    // As Create, in the arena when the item fits a chunk, else on the heap.
+    static CTcpDataTreeItem* CreateIn(TreeItemDetail::CArena* pArena, size_t nTrailWanted);
     // Trail bytes a copy of this item's name and value needs.
     size_t StorageNeeded() const
     {

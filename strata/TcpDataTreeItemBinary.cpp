@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -351,11 +352,104 @@ struct CStreamSource {
 
 }  // namespace
 
+namespace {
+// Forms shorter than this (a record, a message) load into items of their own: a chunk
+// kept alive by one small tree would cost more than it saves.
+constexpr size_t kArenaFrom = 4 * TreeItemDetail::CArena::kChunk;
+
+// Chunks given back, kept for the next large load up to a bound: a fresh chunk costs the
+// page faults of memory never touched before, which would cost more than all the rest.
+constexpr size_t kKeptChunks = 1024;
+std::mutex& KeptLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+std::vector<void*>& Kept()
+{
+    static std::vector<void*>* s_p = new std::vector<void*>();  // lives as long as the chunks
+    return *s_p;
+}
+void* TakeChunk()
+{
+    {
+        std::lock_guard<std::mutex> oLock(KeptLock());
+        if (!Kept().empty()) {
+            void* p = Kept().back();
+            Kept().pop_back();
+            return p;
+        }
+    }
+    void* p = std::aligned_alloc(TreeItemDetail::CArena::kChunk, TreeItemDetail::CArena::kChunk);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+void GiveChunk(void* p) noexcept
+{
+    {
+        std::lock_guard<std::mutex> oLock(KeptLock());
+        if (Kept().size() < kKeptChunks) {
+            try {
+                Kept().push_back(p);
+                return;
+            } catch (...) {
+            }
+        }
+    }
+    std::free(p);
+}
+}  // namespace
+
+TreeItemDetail::CArena::~CArena()
+{
+    Drop();
+}
+
+void* TreeItemDetail::CArena::Alloc(size_t nBytes)
+{
+    if (nBytes > kChunk - kHeader)
+        return nullptr;
+    if (!m_pChunk || m_nUsed + nBytes > kChunk) {
+        Drop();
+        void* p = TakeChunk();
+        // The arena's own hold keeps the chunk while items are still handed out of it.
+        m_pChunk = new (p) SChunk{{1}};
+        m_nUsed = kHeader;
+        m_nGiven = 0;
+    }
+    void* p = reinterpret_cast<char*>(m_pChunk) + m_nUsed;
+    m_nUsed += nBytes;
+    ++m_nGiven;
+    return p;
+}
+
+void TreeItemDetail::CArena::Drop() noexcept
+{
+    if (!m_pChunk)
+        return;
+    // The items handed out are counted in at once; the hold goes.
+    if (m_pChunk->nLive.fetch_add(m_nGiven - 1, std::memory_order_acq_rel) + m_nGiven - 1 == 0) {
+        m_pChunk->~SChunk();
+        GiveChunk(m_pChunk);
+    }
+    m_pChunk = nullptr;
+}
+
+void TreeItemDetail::CArena::Release(void* p) noexcept
+{
+    auto* pChunk = reinterpret_cast<SChunk*>(reinterpret_cast<uintptr_t>(p) & ~(kChunk - 1));
+    if (pChunk->nLive.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        pChunk->~SChunk();
+        GiveChunk(pChunk);
+    }
+}
+
 struct CTcpDataTreeItem::CBinReader {
     // p is empty and nameless; it is linked into its tree before it is filled, so
     // whatever was read before a failure stays owned by the tree.
     template <class S>
-    static void Item(CTcpDataTreeItem* p, S& s, int nDepth)
+    static void Item(CTcpDataTreeItem* p, S& s, int nDepth, TreeItemDetail::CArena* pArena)
     {
         uint32_t n;
         if (!s.Get32(n))
@@ -398,9 +492,9 @@ struct CTcpDataTreeItem::CBinReader {
         while (nFlag) {
             if (nDepth >= kMaxDepth)
                 throw CException_tree("Cannot load 'Attr flag': nested too deeply");
-            CTcpDataTreeItem* c = NewEmpty(s.PeekStorage());
+            CTcpDataTreeItem* c = NewEmpty(pArena, s.PeekStorage());
             p->LinkLastAttr(c);
-            Item(c, s, nDepth + 1);
+            Item(c, s, nDepth + 1, pArena);
             if (!s.Get32(nFlag))
                 throw CException_tree("Cannot load 'Attr flag'");
         }
@@ -409,17 +503,17 @@ struct CTcpDataTreeItem::CBinReader {
         while (nFlag) {
             if (nDepth >= kMaxDepth)
                 throw CException_tree("Cannot load 'Child flag': nested too deeply");
-            CTcpDataTreeItem* c = NewEmpty(s.PeekStorage());
+            CTcpDataTreeItem* c = NewEmpty(pArena, s.PeekStorage());
             p->LinkLastChild(c);
-            Item(c, s, nDepth + 1);
+            Item(c, s, nDepth + 1, pArena);
             if (!s.Get32(nFlag))
                 throw CException_tree("Cannot load 'Child flag'");
         }
     }
 
-    static CTcpDataTreeItem* NewEmpty(size_t nStorage)
+    static CTcpDataTreeItem* NewEmpty(TreeItemDetail::CArena* pArena, size_t nStorage)
     {
-        CTcpDataTreeItem* c = Create(nStorage);
+        CTcpDataTreeItem* c = CreateIn(pArena, nStorage);
         c->FreeName();  // the fresh "NoName" is not the item's own
         return c;
     }
@@ -439,7 +533,8 @@ size_t CTcpDataTreeItem::LoadBytes(const unsigned char* pData, size_t nLen)
 {
     Clear();
     CMemSource s{pData, pData + nLen};
-    CBinReader::Item(this, s, 0);
+    TreeItemDetail::CArena oArena;
+    CBinReader::Item(this, s, 0, nLen >= kArenaFrom ? &oArena : nullptr);
     return static_cast<size_t>(s.m_p - pData);
 }
 
@@ -451,8 +546,10 @@ bool CTcpDataTreeItem::Load(CStream& stream, int nTimeout)
         // also when the form breaks off.
         const unsigned char* pStart = pMem->GetData() + pMem->GetPosition();
         CMemSource s{pStart, pMem->GetData() + pMem->GetSize()};
+        TreeItemDetail::CArena oArena;
+        const bool bLarge = static_cast<size_t>(s.m_pEnd - s.m_p) >= kArenaFrom;
         try {
-            CBinReader::Item(this, s, 0);
+            CBinReader::Item(this, s, 0, bLarge ? &oArena : nullptr);
         } catch (...) {
             pMem->Seek(s.m_p - pStart, CFileMem::SEEK_FROM_POSITION);
             throw;
@@ -461,7 +558,7 @@ bool CTcpDataTreeItem::Load(CStream& stream, int nTimeout)
         return true;
     }
     CStreamSource s{stream, nTimeout, kMaxUnknownStreamField};
-    CBinReader::Item(this, s, 0);
+    CBinReader::Item(this, s, 0, nullptr);
     return true;
 }
 

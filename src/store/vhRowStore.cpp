@@ -60,20 +60,23 @@ bool DoRowChange(const std::string& sSql, bool bOwnTransaction)
     return true;
 }
 
-// Replaces the record's search row. The full-text table can only scan for a column
-// value; its content table has an index on the guid (see the schema), so the old row is
-// found by lookup, and the full-text index is not asked (which would make it write out
-// the terms pending in the transaction at every record).
-std::string SearchRowSql(const std::string& sGuid, const std::string& sSearch,
+// Replaces the record's search row. Its docid is the record's id, so that a search match
+// names its record without a lookup. A row of the same guid under another docid (left by
+// an older version) goes too; the content table has an index on the guid (see the
+// schema), so it is found by lookup, and the full-text index is not asked (which would
+// make it write out the terms pending in the transaction at every record).
+std::string SearchRowSql(int64_t nId, const std::string& sGuid, const std::string& sSearch,
                          const std::string& sCategories)
 {
     const std::string sLit = g_f_SqlLiteral(sGuid);
+    const std::string sId = std::to_string(nId);
     return "delete from vh_row_keys where docid in (select docid from vh_row_keys_content where "
            "c0parent_guid=" +
-           sLit +
+           sLit + " or docid=" + sId +
            ");\n"
-           "insert into vh_row_keys(parent_guid, search_keys, vh_categorys) values(" +
-           sLit + ", " + g_f_SqlLiteral(sSearch) + ", " + g_f_SqlLiteral(sCategories) + ");\n";
+           "insert into vh_row_keys(docid, parent_guid, search_keys, vh_categorys) values(" +
+           sId + ", " + sLit + ", " + g_f_SqlLiteral(sSearch) + ", " + g_f_SqlLiteral(sCategories) +
+           ");\n";
 }
 
 std::string PackValue(const CTcpDataTreeItem& oValue)
@@ -209,7 +212,8 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
         CTcpDataTreeItem oResult;
         oResult.SetName("Result");
         FzelSaveRow(&oResult, oRecord, !bOwnTransaction, nullptr);
-        g_oDbh.Do(SearchRowSql(sGuid, sSearch, sCategories));
+        const int64_t nId = ToInt64(oResult.GetChildText("LastInsertedId"));
+        g_oDbh.Do(SearchRowSql(nId, sGuid, sSearch, sCategories));
         oTx.Commit();
     } catch (const DBIpp::CEx& e) {
         g_f_ShowMessage(e.what());
@@ -233,8 +237,9 @@ int64_t g_f_StoreSyncedRecord(CTcpDataTreeItem& oRecord, DBIpp::CDbh* pDbh)
     CTcpDataTreeItem oResult;
     oResult.SetName("Result");
     FzelSaveRow(&oResult, oRecord, true, pDbh);
-    g_f_Dbh(pDbh).Do(SearchRowSql(pRow->GetChildText("guid"), sSearch, sCategories));
-    return ToInt64(oResult.GetChildText("LastInsertedId"));
+    const int64_t nId = ToInt64(oResult.GetChildText("LastInsertedId"));
+    g_f_Dbh(pDbh).Do(SearchRowSql(nId, pRow->GetChildText("guid"), sSearch, sCategories));
+    return nId;
 }
 
 bool MarkRowDeleted(const CTcpDataTreeItem& oRow, bool bInTransaction)

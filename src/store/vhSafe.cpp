@@ -20,6 +20,7 @@
 #include "store/vhRowStore.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
+#include "store/vhSchemaUpgrade.h"
 #include "store/vhTransaction.h"
 #include "strata/Sha1.h"
 #include "strata/TcpDataTreeItem.h"
@@ -199,6 +200,7 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
         for (std::string& s : keys)
             Wipe(s);
         g_oDbh.Do(kCacheStatement);
+        g_f_UpgradeSafeSchema();
 
         const std::string sPending = pInfo->GetChildText(kPendingCheck);
         if (!sPending.empty()) {

@@ -6,6 +6,7 @@
 #include "dbipp/DBDpp_sqlite3.h"
 #include "store/vhExStd.h"
 #include "store/vhSafeKeys.h"
+#include "store/vhSchemaUpgrade.h"
 #include "strata/TcpDataTreeItem.h"
 #include "sync/vhSyncCounters.h"
 #include "sync/vhSyncProgress.h"
@@ -43,6 +44,13 @@ bool g_f_Sync_Copies(DBIpp::CDbh& oOther, const std::string& sSafeName)
 {
     g_oSyncCounters.Reset();
     bool bOk = true;
+    // The copy's search rows are written as this safe's are: it gets the same layout first.
+    try {
+        g_f_UpgradeSafeSchema(&oOther);
+    } catch (const std::exception& e) {
+        g_f_Sync_Log(std::string("vh_row_keys: ") + e.what());
+        return false;
+    }
     for (const char* szTable : {"vh_conf", "vh_attach", "vh_row"})
         bOk = g_f_Sync_Table(oOther, szTable) && bOk;
     for (const CvhSyncBlock* p :

@@ -4,7 +4,7 @@
 #include "strata/TcpDataTreeItem.h"
 
 namespace {
-// LoadListPage tells its failure to the notifier; here it is caught and handed back.
+// The pager tells its failure to the notifier; here it is caught and handed back.
 std::string& Caught()
 {
     static std::string s;
@@ -16,22 +16,16 @@ void Catch(const std::string& sText)
 }
 }  // namespace
 
-CvhListPageSource::CvhListPageSource(const SvhListSearch& oSearch) : m_oSearch(oSearch) {}
+CvhListPageSource::CvhListPageSource(const SvhListSearch& oSearch) : m_oPager(oSearch) {}
 
 bool CvhListPageSource::LoadPage(int64_t nStart, int nPageSize, Strata::CTcpDataTreeItem* pPage,
                                  int64_t* pnCount, std::string* psError)
 {
-    if (m_oSearch.sSelectSql.empty()) {
-        pPage->Clear();
-        pPage->SetName("Result");
-        *pnCount = 0;
-        return true;
-    }
     Caught().clear();
     bool bOk = false;
     {
         CvhNotifyGuard oCatch(&Catch);
-        bOk = LoadListPage(m_oSearch, nStart, nPageSize, pPage, pnCount);
+        bOk = m_oPager.LoadPage(nStart, nPageSize, pPage, pnCount);
     }
     if (!bOk)
         *psError = Caught();

@@ -18,8 +18,8 @@ protected:
     void SetUp() override
     {
         SafeTest::SetUp();
-        const std::string id = NewSafe("pw");
-        ASSERT_TRUE(Open(id, "pw"));
+        m_sDbguid = NewSafe("pw");
+        ASSERT_TRUE(Open(m_sDbguid, "pw"));
     }
 
     // A record of the type with the header and fields given as name/value pairs, filed
@@ -46,6 +46,8 @@ protected:
             ASSERT_TRUE(StoreRecord(rec, true)) << sGuid;
         }
     }
+
+    std::string m_sDbguid;  // the open safe's
 
     static std::unique_ptr<Strata::CTcpDataTreeItem> Rows(const std::string& sSql)
     {

@@ -281,17 +281,8 @@ TEST_F(RowStoreTest, TemplateDeclaresTheTypesTheRowSaverBindsBy)
             actual[p->GetChildText("name")] = p->GetChildText("type");
         EXPECT_EQ(actual, t.types) << t.szTable;
     }
-    // The record list's join is answered from the index alone.
-    auto plan = Rows(
-        "explain query plan select vh_row.id, vh_row.guid, vh_row.row_header, "
-        "vh_row.row_type_name, "
-        "vh_row.row_created, vh_row.last_update  from vh_row, vh_row_keys  where "
-        "vh_row.guid=vh_row_keys.parent_guid and vh_row_keys.search_keys MATCH 'a*' and "
-        "vh_row.is_deleted=0 order by row_header asc;");
     std::string sPlan;
-    for (auto* p = plan->FindChild("Row"); p; p = p->FindNext("Row"))
-        sPlan += p->GetChildText("detail") + "\n";
-    EXPECT_NE(sPlan.find("SEARCH TABLE vh_row USING COVERING INDEX"), std::string::npos) << sPlan;
+    std::unique_ptr<Strata::CTcpDataTreeItem> plan;
     // A record's old search row is found by lookup, not by scanning the full-text table.
     plan = Rows(
         "explain query plan delete from vh_row_keys where docid in (select docid from "

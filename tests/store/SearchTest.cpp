@@ -13,14 +13,6 @@ namespace {
 
 using Strata::CTcpDataTreeItem;
 
-const std::string kCount =
-    "select  count(vh_row_keys.docid) as count_rows from vh_row, vh_row_keys  where  "
-    "vh_row.guid=vh_row_keys.parent_guid  ";
-const std::string kSelect =
-    "select vh_row.id, vh_row.guid, vh_row.row_header, vh_row.row_type_name, "
-    "vh_row.row_created, vh_row.last_update  from vh_row, vh_row_keys  where "
-    "vh_row.guid=vh_row_keys.parent_guid ";
-
 SvhListSearchInput Input(const std::string& sText, const std::string& sKey, bool bSub = false)
 {
     SvhListSearchInput in;
@@ -30,46 +22,39 @@ SvhListSearchInput Input(const std::string& sText, const std::string& sKey, bool
     return in;
 }
 
-TEST(ListSearchStatements, ConditionsComeInTheOrderCategoryTextDeletionThenTheSort)
+TEST(ListSearch, FiltersAndOrderFromTheUsersChoice)
 {
     SvhListSearch s = MakeListSearch(Input("", "0"));
-    EXPECT_EQ(s.sCountSql, kCount + " and vh_row.is_deleted=0");
-    EXPECT_EQ(s.sSelectSql, kSelect + " and vh_row.is_deleted=0 order by last_update desc");
-    EXPECT_TRUE(s.vParams.empty());
+    EXPECT_EQ(s.sCategoryMatch, "");
+    EXPECT_EQ(s.sTextMatch, "");
     EXPECT_EQ(s.sCategoryKey, "0");
     EXPECT_FALSE(s.bTrash);
+    EXPECT_EQ(s.sSortColumn, "last_update");
+    EXPECT_FALSE(s.bAscending);
 
-    SvhListSearchInput in = Input("O'Neil \"x", "k1");
-    in.sSortColumn = "row_header";
+    SvhListSearchInput in = Input("  O'Neil \"x ", "k1");
+    in.sSortColumn = "vh_row.row_header";
     in.sSortDirection = "asc";
     s = MakeListSearch(in);
-    EXPECT_EQ(s.sCountSql, kCount +
-                               " and vh_row_keys.docid in (select docid from vh_row_keys where "
-                               "vh_categorys MATCH ?) and vh_row_keys.search_keys MATCH ? and "
-                               "vh_row.is_deleted=0");
-    EXPECT_EQ(s.sSelectSql, kSelect +
-                                " and vh_row_keys.docid in (select docid from vh_row_keys where "
-                                "vh_categorys MATCH ?) and vh_row_keys.search_keys MATCH ? and "
-                                "vh_row.is_deleted=0 order by row_header asc");
-    EXPECT_EQ(s.vParams, (std::vector<std::string>{"k1", "O'Neil \"x*"}));
-
-    s = MakeListSearch(Input("", "k1"));
-    EXPECT_EQ(s.sCountSql,
-              kCount + " and vh_row_keys.vh_categorys MATCH ? and vh_row.is_deleted=0");
+    EXPECT_EQ(s.sCategoryMatch, "k1");
+    EXPECT_EQ(s.sTextMatch, "O'Neil \"x*");
+    EXPECT_EQ(s.sSortColumn, "row_header");
+    EXPECT_TRUE(s.bAscending);
 
     // The trash: no category filter, the text still applies.
     s = MakeListSearch(Input("smi", "0-deleted", true));
     EXPECT_TRUE(s.bTrash);
     EXPECT_EQ(s.sCategoryKey, "");
-    EXPECT_EQ(s.sCountSql, kCount + " and vh_row_keys.search_keys MATCH ? and vh_row.is_deleted=1");
-    EXPECT_EQ(s.vParams, std::vector<std::string>{"smi*"});
+    EXPECT_EQ(s.sCategoryMatch, "");
+    EXPECT_EQ(s.sTextMatch, "smi*");
 
-    // Only the list's own columns are ever pasted into the statement.
+    // Only the list's own columns are ever pasted into a statement.
     in = Input("", "");
     in.sSortColumn = "row_header; drop table vh_row";
     in.sSortDirection = "asc; --";
     s = MakeListSearch(in);
-    EXPECT_EQ(s.sSelectSql, kSelect + " and vh_row.is_deleted=0 order by last_update desc");
+    EXPECT_EQ(s.sSortColumn, "last_update");
+    EXPECT_FALSE(s.bAscending);
 }
 
 class SearchTest : public vhtest::OpenSafeTest {
