@@ -1,4 +1,4 @@
-#include "vhCliJsonTransfer.h"
+#include "cli/vhCliJsonTransfer.h"
 
 #include <cstdint>
 #include <fstream>
@@ -7,23 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "dbipp/Dbh.h"
-#include "dbipp/Result.h"
-#include "dbipp/Row.h"
+#include "cli/vhCliArgs.h"
+#include "cli/vhCliError.h"
+#include "cli/vhCliFields.h"
+#include "cli/vhCliInput.h"
+#include "cli/vhCliJson.h"
+#include "cli/vhCliSafe.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhHeldMessages.h"
 #include "store/vhRecordEdit.h"
 #include "store/vhRecordTypes.h"
+#include "store/vhRecords.h"
 #include "store/vhRowStore.h"
 #include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
-#include "vhCliArgs.h"
-#include "vhCliError.h"
-#include "vhCliFields.h"
-#include "vhCliInput.h"
-#include "vhCliJson.h"
-#include "vhCliSafe.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -307,51 +305,35 @@ void Import(const CvhCliArgs& oArgs, CvhCliInput& oInput)
     CvhCliJson().AddNumber("imported", nImported).Print();
 }
 
-struct ResultReleaser {
-    void operator()(DBIpp::CResult* p) const
-    {
-        if (p)
-            p->Release();
-    }
-};
-
 void Export(const CvhCliArgs& oArgs, CvhCliInput& oInput)
 {
     CvhCliSafe oSafe(oArgs.Arg(0));
     oSafe.Open(oInput);
-    std::unique_ptr<DBIpp::CResult, ResultReleaser> pResult(g_oDbh.Query(
-        "select row_type_name, row_header, row_data from vh_row where is_deleted=0 order by id;"));
-    while (const DBIpp::CRow* pRow = pResult->Fetch()) {
-        const std::string sType = pRow->GetString("row_type_name");
-        CTcpDataTreeItem oTree;
-        if (const DBIpp::CField* f = pRow->Find("row_data")) {
-            if (f->m_nLength > 0)
-                oTree.LoadBytes(reinterpret_cast<const unsigned char*>(f->m_pData),
-                                static_cast<size_t>(f->m_nLength));
-        }
-        CvhCliJson oFields;
-        std::vector<std::string> vNames{"note"};
-        if (const SvhRowType* pType = FindRowType(sType))
-            for (size_t i = 0; i < pType->nFields; ++i)
-                if (std::string(pType->pFields[i].szName) != "row_header" &&  // "header"
-                    std::string(pType->pFields[i].szName) != "note")
-                    vNames.push_back(pType->pFields[i].szName);
-        for (const std::string& sName : vNames) {
-            const CTcpDataTreeItem* p = oTree.FindChild(sName);
-            if (p && !p->IsBinary() && !p->GetText().empty())
-                oFields.Add(sName, p->GetText());
-        }
-        std::vector<std::string> vCategories;
-        if (const CTcpDataTreeItem* pCats = oTree.FindChild("categorys"))
-            for (const CTcpDataTreeItem* c = pCats->GetFirstChild(); c; c = c->GetNext())
-                vCategories.push_back(c->GetName());
-        CvhCliJson()
-            .Add("type", sType)
-            .Add("header", pRow->GetString("row_header"))
-            .AddObject("fields", oFields)
-            .AddArray("categories", vCategories)
-            .Print();
-    }
+    g_f_ForEachLiveRecord(
+        [](const std::string& sType, const std::string& sHeader, const CTcpDataTreeItem& oTree) {
+            CvhCliJson oFields;
+            std::vector<std::string> vNames{"note"};
+            if (const SvhRowType* pType = FindRowType(sType))
+                for (size_t i = 0; i < pType->nFields; ++i)
+                    if (std::string(pType->pFields[i].szName) != "row_header" &&  // "header"
+                        std::string(pType->pFields[i].szName) != "note")
+                        vNames.push_back(pType->pFields[i].szName);
+            for (const std::string& sName : vNames) {
+                const CTcpDataTreeItem* p = oTree.FindChild(sName);
+                if (p && !p->IsBinary() && !p->GetText().empty())
+                    oFields.Add(sName, p->GetText());
+            }
+            std::vector<std::string> vCategories;
+            if (const CTcpDataTreeItem* pCats = oTree.FindChild("categorys"))
+                for (const CTcpDataTreeItem* c = pCats->GetFirstChild(); c; c = c->GetNext())
+                    vCategories.push_back(c->GetName());
+            CvhCliJson()
+                .Add("type", sType)
+                .Add("header", sHeader)
+                .AddObject("fields", oFields)
+                .AddArray("categories", vCategories)
+                .Print();
+        });
 }
 }  // namespace
 

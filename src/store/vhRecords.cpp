@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "dbipp/Owned.h"
 #include "dbipp/Quote.h"
+#include "dbipp/Row.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
 #include "store/vhHeldMessages.h"
@@ -112,4 +114,21 @@ void g_f_RestoreFromTrash(const std::vector<std::string>& guids)
             throw vhExStd(oHeld.Text("record '" + sGuid + "' was not stored"));
     }
     oTx.Commit();
+}
+
+void g_f_ForEachLiveRecord(
+    const std::function<void(const std::string& sType, const std::string& sHeader,
+                             const CTcpDataTreeItem& oFields)>& fn)
+{
+    DBIpp::CResultPtr pResult(g_oDbh.Query(
+        "select row_type_name, row_header, row_data from vh_row where is_deleted=0 order by id;"));
+    while (const DBIpp::CRow* pRow = pResult->Fetch()) {
+        CTcpDataTreeItem oFields;
+        if (const DBIpp::CField* f = pRow->Find("row_data")) {
+            if (f->m_pData && f->m_nLength > 0)
+                oFields.LoadBytes(reinterpret_cast<const unsigned char*>(f->m_pData),
+                                  static_cast<size_t>(f->m_nLength));
+        }
+        fn(pRow->GetString("row_type_name"), pRow->GetString("row_header"), oFields);
+    }
 }

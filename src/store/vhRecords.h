@@ -38,3 +38,14 @@ std::vector<int64_t> g_f_TrashRecords(const std::vector<std::string>& guids);
 // from the trash. One transaction; a guid that names no record, or a live record, raises
 // vhExStd ("record '<guid>' is not deleted"), and nothing changes.
 void g_f_RestoreFromTrash(const std::vector<std::string>& guids);
+
+#include <functional>
+
+// Calls fn for each live record (is_deleted 0) in the order they were stored, with its type
+// name, its header and its unpacked field tree. Reads through one statement, so a safe of
+// any size costs one record's memory. Database errors raise DBIpp::CEx, stored fields that
+// cannot be read the foundation's error (nothing is skipped silently); whatever fn raises
+// passes on.
+void g_f_ForEachLiveRecord(
+    const std::function<void(const std::string& sType, const std::string& sHeader,
+                             const Strata::CTcpDataTreeItem& oFields)>& fn);
