@@ -4,6 +4,7 @@
 
 #include "cli/vhCliError.h"
 #include "cli/vhCliInput.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhGlobals.h"
 #include "store/vhHeldMessages.h"
 #include "store/vhSafe.h"
@@ -45,23 +46,19 @@ void CvhCliSafe::Open(CvhCliInput& oInput, const std::string& sPrompt, std::stri
 {
     std::string sPassword =
         oInput.ReadPassword(sPrompt + " for " + g_f_SafeTitle(*m_pInfo) + ": ", "password");
-    const auto wipe = [&] { std::fill(sPassword.begin(), sPassword.end(), '\0'); };
+    // Wiped on every way out, also when opening raises.
+    CvhWipeOnExit oWipe(sPassword);
     // As at login: an empty password is never tried, a wrong one never reaches the database.
-    if (g_f_TrimPassword(sPassword).empty()) {
-        wipe();
+    if (g_f_TrimPassword(sPassword).empty())
         throw CvhCliError(g_f_TextUtf8("lbl-Enter-password"));
-    }
-    if (!g_f_CheckSafePassword(*m_pInfo, sPassword)) {
-        wipe();
+    if (!g_f_CheckSafePassword(*m_pInfo, sPassword))
         throw CvhCliError(g_f_TextUtf8("msg-Incorrect-password"));
-    }
     const std::string sDbguid = Dbguid();
     CvhHeldMessages oHeld;
     const bool bOpened = OpenSafe(m_pInfo, sDbguid + ".base", sPassword, m_pInfo->GetChildText("k"),
                                   m_pInfo->GetName(), g_f_SafeTitle(*m_pInfo));
     if (psPassword && bOpened)
         *psPassword = sPassword;
-    wipe();
     if (!bOpened)
         throw CvhCliError(oHeld.Text("the safe " + g_f_SafeTitle(*m_pInfo) + " did not open"));
     m_bOpen = true;
