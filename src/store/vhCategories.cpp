@@ -47,7 +47,9 @@ struct SUserTree {
 
 SUserTree& UserTree()
 {
-    static SUserTree s_tree;
+    // Never destroyed: a safe closed by another static's destructor at exit (a test or bench
+    // fixture) still finds the tree it drops, whatever the order of destruction.
+    static SUserTree& s_tree = *new SUserTree;
     if (!s_tree.pTree) {
         s_tree.pTree.reset(new CTcpDataTreeItem);
         s_tree.pTree->SetName(kRootName);
