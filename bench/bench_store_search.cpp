@@ -162,6 +162,10 @@ SProgram& Program(int nRecords)
     if (!s_pProgram || s_pProgram->m_nRecords != nRecords) {
         s_pProgram.reset();
         s_pProgram = std::make_unique<SProgram>(nRecords);
+        // Closed at exit before the store's own statics (made while it opened) are gone:
+        // handlers registered later run earlier.
+        static const bool s_bAtExit = std::atexit([] { s_pProgram.reset(); }) == 0;
+        (void)s_bAtExit;
     }
     return *s_pProgram;
 }
