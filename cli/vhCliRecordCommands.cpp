@@ -13,6 +13,7 @@
 #include "cli/vhCliJson.h"
 #include "cli/vhCliJsonReader.h"
 #include "cli/vhCliSafe.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhCategories.h"
 #include "store/vhHeldMessages.h"
 #include "store/vhRecordEdit.h"
@@ -46,10 +47,6 @@ void RefuseContactHeader(const std::string& sType, const CvhCliArgs& oArgs)
             "MiddleName, LastName instead");
 }
 
-void WipeText(std::string& s)
-{
-    std::fill(s.begin(), s.end(), '\0');
-}
 }  // namespace
 
 CvhCliRecordCommands::CvhCliRecordCommands(const CvhCliArgs& oArgs, CvhCliInput& oInput)
@@ -74,10 +71,10 @@ void CvhCliRecordCommands::OpenForChanges(CvhCliSafe& oSafe, Values_t& vFields)
         try {
             vJson = CvhCliJsonReader::StringObject(sJson, "--fields-json");
         } catch (...) {
-            WipeText(sJson);
+            g_f_OsWipe(sJson);
             throw;
         }
-        WipeText(sJson);
+        g_f_OsWipe(sJson);
         vFields.insert(vFields.end(), vJson.begin(), vJson.end());
     }
     for (const std::string& sKey : m_oArgs.Values("category"))

@@ -14,6 +14,7 @@
 #include "cli/vhCliJson.h"
 #include "cli/vhCliNotify.h"
 #include "cli/vhCliSafe.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhBackup.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
@@ -39,11 +40,6 @@ wxString AbsolutePath(const std::string& sPath)
     return oName.GetFullPath();
 }
 
-// Overwrites a secret before its memory is given back.
-struct SWipe {
-    std::string& s;
-    ~SWipe() { std::fill(s.begin(), s.end(), '\0'); }
-};
 }  // namespace
 
 CvhCliSafeCommands::CvhCliSafeCommands(const CvhCliArgs& oArgs, CvhCliInput& oInput)
@@ -79,7 +75,7 @@ void CvhCliSafeCommands::Create()
     oFields.sEmail2 = m_oArgs.Value("email2");
     oFields.sHint = m_oArgs.Value("hint");
     oFields.sPassword = m_oInput.ReadNewPassword("Password for the new safe: ", "password");
-    SWipe oWipe{oFields.sPassword};
+    CvhWipeOnExit oWipe(oFields.sPassword);
     if (const SvhFieldProblem oProblem = g_f_CheckNewSafeFields(oFields))
         throw CvhCliError(oProblem.sMessage);
     const wxString sTemplate = g_pGlobals->m_sBaseDir + "/empty1.base";
@@ -104,7 +100,7 @@ void CvhCliSafeCommands::Passwd()
     CvhCliSafe oSafe(m_oArgs.Arg(0));
     oSafe.Open(m_oInput, "Current password");
     std::string sPassword = m_oInput.ReadNewPassword("New password: ", "new password");
-    SWipe oWipe{sPassword};
+    CvhWipeOnExit oWipe(sPassword);
     std::string sHint = m_oInput.ReadLine("Password hint: ", "password hint");
     if (const SvhFieldProblem oProblem = g_f_CheckNewPassword(sPassword, sHint))
         throw CvhCliError(oProblem.sMessage);

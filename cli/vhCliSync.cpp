@@ -10,6 +10,7 @@
 #include "cli/vhCliJson.h"
 #include "cli/vhCliNotify.h"
 #include "cli/vhCliSafe.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
@@ -45,10 +46,6 @@ void AddBlock(CvhCliJson& oJson, const std::string& sPrefix, const CvhSyncBlock&
         .AddNumber(sPrefix + "_received_updated", oBlock.m_nReceivedUpdated);
 }
 
-struct SWipe {
-    std::string& s;
-    ~SWipe() { std::fill(s.begin(), s.end(), '\0'); }
-};
 }  // namespace
 
 CvhCliSyncCommands::CvhCliSyncCommands(const CvhCliArgs& oArgs, CvhCliInput& oInput)
@@ -75,14 +72,14 @@ void CvhCliSyncCommands::Sync()
         throw CvhCliError("'" + folder.u8string() + "' holds this very safe, not a copy");
 
     std::string sPassword;
-    SWipe oWipe{sPassword};
+    CvhWipeOnExit oWipe(sPassword);
     oSafe.Open(m_oInput, "Password", &sPassword);
 
     Strata::CTcpDataTreeItem oCopyInfo;
     oCopyInfo.SetName("Info");
     g_f_LoadSafeInfo(wxString::FromUTF8(info.u8string()), &oCopyInfo);
     std::string sCopyPassword;
-    SWipe oWipeCopy{sCopyPassword};
+    CvhWipeOnExit oWipeCopy(sCopyPassword);
     if (oCopyInfo.GetChildText("PasswdSha") != oSafe.Info().GetChildText("PasswdSha"))
         sCopyPassword = m_oInput.ReadPassword("Password of the copy: ", "password of the copy");
     else
@@ -90,7 +87,7 @@ void CvhCliSyncCommands::Sync()
     if (!g_f_CheckSafePassword(oCopyInfo, sCopyPassword))
         throw CvhCliError(g_f_TextUtf8("msg-Incorrect-password") + " (the copy)");
     std::string sKeyText = g_f_Sync_CopyKeyText(oCopyInfo, sCopyPassword);
-    SWipe oWipeKey{sKeyText};
+    CvhWipeOnExit oWipeKey(sKeyText);
 
     CvhSafeCopy oCopy(db.u8string(), sKeyText);
     CvhCliSyncLog oLog;

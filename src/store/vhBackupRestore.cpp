@@ -17,6 +17,7 @@
 #include "dbipp/Result.h"
 #include "dbipp/Row.h"
 #include "platform/vhOsFiles.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhAtomicFile.h"
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
@@ -204,7 +205,7 @@ void CheckDatabase(const wxString& sDbPath, const Strata::CTcpDataTreeItem& oInf
         bool bOpens = false;
         for (std::string& sKey : g_f_KeyTextsToTry(oInfo, sPassword, sK)) {
             bOpens = bOpens || OpensSound(sDbPath, sKey);
-            std::fill(sKey.begin(), sKey.end(), '\0');
+            g_f_OsWipe(sKey);
         }
         if (!bOpens)
             Refuse(sPath, "its database does not open with the key of its info file");

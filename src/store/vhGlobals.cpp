@@ -122,8 +122,7 @@ void CvhGlobals::ClearCurrentSafe()
     m_sCurSafeDbPath.clear();
     m_sCurSafeTitle.clear();
     // Overwrite before release: the key text should not linger in freed memory.
-    std::fill(sPassK.begin(), sPassK.end(), '\0');
-    sPassK.clear();
+    g_f_OsWipe(sPassK);
 }
 
 void g_f_InitGlobals(const wxString& sAppName)

@@ -11,6 +11,7 @@
 
 #include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/Dbh.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhAtomicFile.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
@@ -39,12 +40,6 @@ const char* const kPendingCheck = "PasswdShaNew";
 std::string Utf8(const wxString& s)
 {
     return s.ToStdString(wxConvUTF8);
-}
-
-void Wipe(std::string& s)
-{
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
 }
 
 void ConnectTo(const wxString& sPath)
@@ -191,14 +186,14 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
                 const bool bChanged =
                     g_f_IsKeyChangedError(e) && InfoFileChanged(*pInfo, sInfoPath);
                 for (std::string& s : keys)
-                    Wipe(s);
+                    g_f_OsWipe(s);
                 if (bChanged)
                     throw vhExStd(g_szKeyChangedMessage);
                 throw;
             }
         }
         for (std::string& s : keys)
-            Wipe(s);
+            g_f_OsWipe(s);
         g_oDbh.Do(kCacheStatement);
         g_f_UpgradeSafeSchema();
 
@@ -226,12 +221,12 @@ bool OpenSafe(CTcpDataTreeItem* pInfo, const std::string& sDbFile, const std::st
         g_pGlobals->m_sCurSafeTitle = wxString::FromUTF8(sTitle);
         g_pGlobals->m_pCurSafeInfo = pInfo;
     } catch (const std::exception& e) {
-        Wipe(sKeyText);
+        g_f_OsWipe(sKeyText);
         g_f_CloseSafe();
         g_f_ShowMessage(e.what());
         return false;
     }
-    Wipe(sKeyText);
+    g_f_OsWipe(sKeyText);
     return true;
 }
 
@@ -264,7 +259,7 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner,
     const wxString sDbPath = g_f_SafeDbPath(sDbguid);
     const wxString sInfoPath = g_f_SafeInfoPath(sDbguid);
     if (!CopyTemplate(sBaseDir + "/empty1.base", sDbPath)) {
-        Wipe(sKeyText);
+        g_f_OsWipe(sKeyText);
         throw vhExStd("Can't create new Safe ");
     }
     // The database is made and keyed before the info file names it: a crash in between
@@ -279,14 +274,14 @@ std::string CreateSafe(const std::string& sName, const std::string& sOwner,
         WriteDefaultCategories();
         g_f_SaveSafeInfoItem(oInfo);
     } catch (...) {
-        Wipe(sKeyText);
+        g_f_OsWipe(sKeyText);
         g_oDbh.Disconnect();
         RemoveIfExists(sInfoPath);
         RemoveIfExists(sDbPath);
         RemoveIfExists(sDbPath + "-journal");
         throw;
     }
-    Wipe(sKeyText);
+    g_f_OsWipe(sKeyText);
     return sDbguid;
 }
 
@@ -308,7 +303,7 @@ void ChangePassword(const std::string& sPassword, const std::string& sHint)
     try {
         g_f_SaveSafeInfoItem(oPending);
     } catch (...) {
-        Wipe(sKeyText);
+        g_f_OsWipe(sKeyText);
         throw;
     }
     // 2. Re-key the database; the engine does it in one transaction. But it takes no turn
@@ -341,7 +336,7 @@ void ChangePassword(const std::string& sPassword, const std::string& sHint)
         const bool bOld = !bKeyTried || Reopen(sDbPath, g_pGlobals->sPassK);
         bChanged = !bOld && Reopen(sDbPath, sKeyText);
         if (!bChanged) {
-            Wipe(sKeyText);
+            g_f_OsWipe(sKeyText);
             if (bOld) {
                 try {
                     g_f_SaveSafeInfoItem(*pInfo);
@@ -353,7 +348,7 @@ void ChangePassword(const std::string& sPassword, const std::string& sHint)
         }
     }
     g_pGlobals->sPassK = sKeyText;
-    Wipe(sKeyText);
+    g_f_OsWipe(sKeyText);
     // 3. Settle the info item; if this write fails, the pending value still lets the
     //    new password in, and the next opening settles it.
     pInfo->SetChildText("PasswdSha", sCheck);

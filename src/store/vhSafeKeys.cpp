@@ -2,6 +2,7 @@
 
 #include "dbipp/Dbh.h"
 #include "dbipp/Ex.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
 #include "strata/Sha1.h"
@@ -21,12 +22,6 @@ std::string Option(const char* szKey, const char* szDefault)
     const std::string s = g_pGlobals->GetOptionText(szKey, szDefault).ToStdString(wxConvUTF8);
     // An empty setting would leave files unscrambled and the template unkeyed.
     return s.empty() ? std::string(szDefault) : s;
-}
-
-void Wipe(std::string& s)
-{
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
 }
 }  // namespace
 
@@ -54,7 +49,7 @@ std::vector<std::string> g_f_PasswordForms(const std::string& sPassword)
     std::string sEnd = g_f_TrimPassword(sPassword);
     if (sEnd != forms[0])
         forms.push_back(sEnd);
-    Wipe(sEnd);
+    g_f_OsWipe(sEnd);
     return forms;
 }
 
@@ -90,7 +85,7 @@ void g_f_ApplyKey(DBIpp::CDbh& oDbh, const char* szPragma, const std::string& sK
     try {
         oDbh.Do(sStatement);
     } catch (const DBIpp::CEx& e) {
-        Wipe(sStatement);
+        g_f_OsWipe(sStatement);
         // The driver appends the statement to its message, and an engine message may
         // quote part of it: keep only what cannot carry the key.
         std::string sMessage = e.what();
@@ -100,7 +95,7 @@ void g_f_ApplyKey(DBIpp::CDbh& oDbh, const char* szPragma, const std::string& sK
             sMessage = "Error: the engine refused the key";
         throw DBIpp::CEx(sMessage + "\nSQL: PRAGMA " + szPragma + ";");
     }
-    Wipe(sStatement);
+    g_f_OsWipe(sStatement);
 }
 
 bool g_f_CheckSafePassword(const Strata::CTcpDataTreeItem& oInfo, const std::string& sPassword)
@@ -112,7 +107,7 @@ bool g_f_CheckSafePassword(const Strata::CTcpDataTreeItem& oInfo, const std::str
     const std::string sK = oInfo.GetChildText("k");
     for (std::string& sForm : g_f_PasswordForms(sPassword)) {
         const std::string sCheck = g_f_PasswordCheck(sForm, sK);
-        Wipe(sForm);
+        g_f_OsWipe(sForm);
         if (sCheck == sStored || (!sPending.empty() && sCheck == sPending))
             return true;
     }
@@ -146,6 +141,6 @@ std::vector<std::string> g_f_KeyTextsToTry(const Strata::CTcpDataTreeItem& oInfo
     if (keys.empty())
         add(forms[0] + sK);
     for (std::string& s : forms)
-        Wipe(s);
+        g_f_OsWipe(s);
     return keys;
 }
