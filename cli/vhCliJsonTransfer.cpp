@@ -12,6 +12,7 @@
 #include "cli/vhCliFields.h"
 #include "cli/vhCliInput.h"
 #include "cli/vhCliJson.h"
+#include "cli/vhCliJsonReader.h"
 #include "cli/vhCliSafe.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
@@ -38,189 +39,62 @@ struct SImported {
     std::vector<std::string> vCategories;
 };
 
-// The JSON of one line: an object whose values are strings, arrays of strings, or objects
-// of strings. Raises CvhCliError for anything else.
-class CLineReader {
-public:
-    explicit CLineReader(const std::string& s) : m_s(s) {}
+// The members of an object of strings, at its opening brace.
+std::vector<std::pair<std::string, std::string>> ReadMembers(CvhCliJsonReader& r)
+{
+    std::vector<std::pair<std::string, std::string>> v;
+    r.Expect('{');
+    if (!r.Take('}')) {
+        do {
+            std::string sName = r.String();
+            r.Expect(':');
+            v.emplace_back(std::move(sName), r.String());
+        } while (r.Take(','));
+        r.Expect('}');
+    }
+    return v;
+}
 
-    SImported Read()
-    {
-        SImported o;
-        bool bType = false;
-        Expect('{');
-        if (!Take('}')) {
-            do {
-                const std::string sKey = String();
-                Expect(':');
-                if (sKey == "type") {
-                    o.sType = String();
-                    bType = true;
-                } else if (sKey == "header") {
-                    o.sHeader = String();
-                    o.bHeader = true;
-                } else if (sKey == "fields") {
-                    Expect('{');
-                    if (!Take('}')) {
-                        do {
-                            std::string sName = String();
-                            Expect(':');
-                            o.vFields.emplace_back(std::move(sName), String());
-                        } while (Take(','));
-                        Expect('}');
-                    }
-                } else if (sKey == "categories") {
-                    Expect('[');
-                    if (!Take(']')) {
-                        do
-                            o.vCategories.push_back(String());
-                        while (Take(','));
-                        Expect(']');
-                    }
-                } else {
-                    Fail("unknown key '" + sKey + "' (type, header, fields, categories)");
+// The JSON of one line: an object with "type", "header", "fields" (an object of strings)
+// and "categories" (an array of strings). Raises CvhCliError for anything else.
+SImported ReadLine(const std::string& sLine)
+{
+    CvhCliJsonReader r(sLine, "the line");
+    SImported o;
+    bool bType = false;
+    r.Expect('{');
+    if (!r.Take('}')) {
+        do {
+            const std::string sKey = r.String();
+            r.Expect(':');
+            if (sKey == "type") {
+                o.sType = r.String();
+                bType = true;
+            } else if (sKey == "header") {
+                o.sHeader = r.String();
+                o.bHeader = true;
+            } else if (sKey == "fields") {
+                for (auto& v : ReadMembers(r))
+                    o.vFields.push_back(std::move(v));
+            } else if (sKey == "categories") {
+                r.Expect('[');
+                if (!r.Take(']')) {
+                    do
+                        o.vCategories.push_back(r.String());
+                    while (r.Take(','));
+                    r.Expect(']');
                 }
-            } while (Take(','));
-            Expect('}');
-        }
-        Space();
-        if (m_i != m_s.size())
-            Fail("text after the object");
-        if (!bType)
-            Fail("no \"type\"");
-        return o;
-    }
-
-private:
-    [[noreturn]] void Fail(const std::string& sWhat) { throw CvhCliError(sWhat); }
-    void Space()
-    {
-        while (m_i < m_s.size() &&
-               (m_s[m_i] == ' ' || m_s[m_i] == '\t' || m_s[m_i] == '\r' || m_s[m_i] == '\n'))
-            ++m_i;
-    }
-    bool Take(char c)
-    {
-        Space();
-        if (m_i < m_s.size() && m_s[m_i] == c) {
-            ++m_i;
-            return true;
-        }
-        return false;
-    }
-    void Expect(char c)
-    {
-        if (!Take(c))
-            Fail(std::string("expected '") + c + "'");
-    }
-    static void Utf8(uint32_t c, std::string& s)
-    {
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (c >> 18));
-            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    uint32_t Hex4()
-    {
-        if (m_i + 4 > m_s.size())
-            Fail("short \\u escape");
-        uint32_t n = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = m_s[m_i++];
-            n <<= 4;
-            if (c >= '0' && c <= '9')
-                n |= static_cast<uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                n |= static_cast<uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                n |= static_cast<uint32_t>(c - 'A' + 10);
-            else
-                Fail("bad \\u escape");
-        }
-        return n;
-    }
-    std::string String()
-    {
-        Expect('"');
-        std::string s;
-        for (;;) {
-            if (m_i >= m_s.size())
-                Fail("unterminated string");
-            const char c = m_s[m_i++];
-            if (c == '"')
-                return s;
-            if (static_cast<unsigned char>(c) < 0x20)
-                Fail("control character in a string");
-            if (c != '\\') {
-                s += c;
-                continue;
+            } else {
+                throw CvhCliError("unknown key '" + sKey + "' (type, header, fields, categories)");
             }
-            if (m_i >= m_s.size())
-                Fail("unterminated string");
-            const char e = m_s[m_i++];
-            switch (e) {
-                case '"':
-                    s += '"';
-                    break;
-                case '\\':
-                    s += '\\';
-                    break;
-                case '/':
-                    s += '/';
-                    break;
-                case 'b':
-                    s += '\b';
-                    break;
-                case 'f':
-                    s += '\f';
-                    break;
-                case 'n':
-                    s += '\n';
-                    break;
-                case 'r':
-                    s += '\r';
-                    break;
-                case 't':
-                    s += '\t';
-                    break;
-                case 'u': {
-                    uint32_t c1 = Hex4();
-                    if (c1 >= 0xD800 && c1 < 0xDC00) {
-                        if (m_i + 2 > m_s.size() || m_s[m_i] != '\\' || m_s[m_i + 1] != 'u')
-                            Fail("lone surrogate");
-                        m_i += 2;
-                        const uint32_t c2 = Hex4();
-                        if (c2 < 0xDC00 || c2 >= 0xE000)
-                            Fail("lone surrogate");
-                        c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
-                    } else if (c1 >= 0xDC00 && c1 < 0xE000) {
-                        Fail("lone surrogate");
-                    }
-                    if (c1 == 0)
-                        Fail("zero character in a string");
-                    Utf8(c1, s);
-                    break;
-                }
-                default:
-                    Fail(std::string("bad escape \\") + e);
-            }
-        }
+        } while (r.Take(','));
+        r.Expect('}');
     }
-
-    const std::string& m_s;
-    size_t m_i = 0;
-};
+    r.End();
+    if (!bType)
+        throw CvhCliError("no \"type\"");
+    return o;
+}
 
 // The record of a line as add makes it: the same checks, the same fields.
 void BuildRecord(const SImported& o, CTcpDataTreeItem& oRecord)
@@ -271,9 +145,7 @@ void EachLine(const std::string& sFile, F&& f)
             continue;
         CTcpDataTreeItem oRecord;
         try {
-            BuildRecord(CLineReader(sLine).Read(), oRecord);
-        } catch (const CvhCliError& e) {
-            throw CvhCliError("line " + std::to_string(nLine) + ": " + e.what());
+            BuildRecord(ReadLine(sLine), oRecord);
         } catch (const std::exception& e) {
             throw CvhCliError("line " + std::to_string(nLine) + ": " + e.what());
         }

@@ -88,6 +88,10 @@ TEST_F(BadInput, IsRefusedWithOneLineAndChangesNothing)
          "bad JSON in --fields-json: a \\u escape holds a high surrogate without its low one "
          "(line 1, column 17)"},
         {{"add", "Home", "Note", "--header", "x", "--fields-json", "-"},
+         "PW{\"note\": \"a\\u0000b\"}",
+         "bad JSON in --fields-json: a \\u0000 escape: a text cannot hold a zero character "
+         "(line 1, column 12)"},
+        {{"add", "Home", "Note", "--header", "x", "--fields-json", "-"},
          "PW{\"note\": \"tab\there\"}",
          "bad JSON in --fields-json: a control character inside a string must be written as an "
          "escape (line 1, column 14)"},

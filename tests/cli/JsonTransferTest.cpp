@@ -85,7 +85,8 @@ TEST_F(JsonTransfer, AFaultyLineIsNamedAndNothingIsStored)
         {R"({"type": "Contact", "header": "Bob", "fields": {"FirstName": "Ann"}})",
          "made from its names"},
         {R"({"type": "Note", "header": "x", "size": 3})", "unknown key 'size'"},
-        {R"({"type": "Note", "header": "\ud800"})", "lone surrogate"},
+        {R"({"type": "Note", "header": "\ud800"})", "surrogate without its low one"},
+        {R"({"type": "Note", "header": "a\u0000b"})", "zero character"},
     };
     for (const Case& c : cases) {
         const CliResult r = RunWithPassword(
