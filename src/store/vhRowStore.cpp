@@ -185,35 +185,62 @@ void FzelSaveRow(CTcpDataTreeItem* pResult, CTcpDataTreeItem& oRecord, bool bKee
         pResult->SetChildText("LastInsertedId", std::to_string(nResult));
 }
 
-bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
+namespace {
+// What a record's search row is made of, taken before its field tree is packed.
+struct SSearchTexts {
+    std::string sGuid;
+    std::string sSearch;
+    std::string sCategories;
+};
+
+// Readies a record for vh_row: the table attributes, no nameless categories, the search
+// texts, and "row_data" packed from "row_data_tree". The two texts are the errors raised
+// without "Row" and without "row_data_tree".
+SSearchTexts PackRecord(CTcpDataTreeItem& oRecord, const char* szRowMissing,
+                        const char* szTreeMissing)
 {
     CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
     if (!pRow)
-        throw vhExStd("in FzelGetSqlSave pRow == NULL");
+        throw vhExStd(szRowMissing);
     pRow->SetAttr("table", "vh_row");
     pRow->SetAttr("table_base", "vh_row");
     DropNamelessCategories(oRecord);
-    const std::string sSearch = MakeRowSearchKeys(oRecord);
-    const std::string sCategories = MakeRowCategoryKeys(oRecord);
-
+    SSearchTexts t{pRow->GetChildText("guid"), MakeRowSearchKeys(oRecord),
+                   MakeRowCategoryKeys(oRecord)};
     if (!pRow->PackChild("row_data_tree", "row_data"))
-        throw vhExStd("in StoreRecord row_data_tree == NULL");
+        throw vhExStd(szTreeMissing);
+    return t;
+}
+
+// Saves the packed record and replaces its search row, keyed by the record's id; the
+// caller holds the transaction. Returns the id.
+int64_t SaveWithSearchRow(CTcpDataTreeItem& oRecord, const SSearchTexts& t, bool bKeepTime,
+                          DBIpp::CDbh* pDbh)
+{
+    CTcpDataTreeItem oResult;
+    oResult.SetName("Result");
+    FzelSaveRow(&oResult, oRecord, bKeepTime, pDbh);
+    const int64_t nId = ToInt64(oResult.GetChildText("LastInsertedId"));
+    g_f_Dbh(pDbh).Do(SearchRowSql(nId, t.sGuid, t.sSearch, t.sCategories));
+    return nId;
+}
+}  // namespace
+
+bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
+{
+    const SSearchTexts t = PackRecord(oRecord, "in FzelGetSqlSave pRow == NULL",
+                                      "in StoreRecord row_data_tree == NULL");
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
     // The digest of a tree is the SHA-1 of its binary form, which row_data now holds.
     const CTcpDataTreeItem* pData = pRow->FindChild("row_data");
     pRow->SetChildText(
         "sha1", Strata::CSha1::Digest(pData->GetData(), static_cast<size_t>(pData->GetDataLen())));
     pRow->SetChildText("is_deleted", "0");
-    const std::string sGuid = pRow->GetChildText("guid");
-
     try {
         // Nested in the caller's transaction when there is one: a savepoint keeps the row
         // and its search row together either way.
         CvhTransaction oTx;
-        CTcpDataTreeItem oResult;
-        oResult.SetName("Result");
-        FzelSaveRow(&oResult, oRecord, !bOwnTransaction, nullptr);
-        const int64_t nId = ToInt64(oResult.GetChildText("LastInsertedId"));
-        g_oDbh.Do(SearchRowSql(nId, sGuid, sSearch, sCategories));
+        SaveWithSearchRow(oRecord, t, !bOwnTransaction, nullptr);
         oTx.Commit();
     } catch (const DBIpp::CEx& e) {
         g_f_ShowMessage(e.what());
@@ -224,22 +251,9 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
 
 int64_t g_f_StoreSyncedRecord(CTcpDataTreeItem& oRecord, DBIpp::CDbh* pDbh)
 {
-    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
-    if (!pRow)
-        throw vhExStd("in g_f_StoreSyncedRecord pRow == NULL");
-    pRow->SetAttr("table", "vh_row");
-    pRow->SetAttr("table_base", "vh_row");
-    DropNamelessCategories(oRecord);
-    const std::string sSearch = MakeRowSearchKeys(oRecord);
-    const std::string sCategories = MakeRowCategoryKeys(oRecord);
-    if (!pRow->PackChild("row_data_tree", "row_data"))
-        throw vhExStd("in g_f_StoreSyncedRecord row_data_tree == NULL");
-    CTcpDataTreeItem oResult;
-    oResult.SetName("Result");
-    FzelSaveRow(&oResult, oRecord, true, pDbh);
-    const int64_t nId = ToInt64(oResult.GetChildText("LastInsertedId"));
-    g_f_Dbh(pDbh).Do(SearchRowSql(nId, pRow->GetChildText("guid"), sSearch, sCategories));
-    return nId;
+    const SSearchTexts t = PackRecord(oRecord, "in g_f_StoreSyncedRecord pRow == NULL",
+                                      "in g_f_StoreSyncedRecord row_data_tree == NULL");
+    return SaveWithSearchRow(oRecord, t, true, pDbh);
 }
 
 bool MarkRowDeleted(const CTcpDataTreeItem& oRow, bool bInTransaction)
