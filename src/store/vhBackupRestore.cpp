@@ -11,11 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "dbipp/DBDpp_sqlite3.h"
-#include "dbipp/Dbh.h"
-#include "dbipp/Field.h"
-#include "dbipp/Result.h"
-#include "dbipp/Row.h"
 #include "platform/vhOsFiles.h"
 #include "platform/vhOsProcess.h"
 #include "store/vhAtomicFile.h"
@@ -159,29 +154,6 @@ void Unpack(wxZipInputStream& oZip, const SEntry& oEntry, CvhAtomicFile& oFile,
     oFile.Seal();
 }
 
-// Whether the engine reads the database under the key and finds it sound.
-bool OpensSound(const wxString& sDbPath, const std::string& sKeyText)
-{
-    DBIpp::CDBDpp_sqlite3 oDriver;
-    DBIpp::CDbh oDbh;
-    try {
-        oDbh.Connect(&oDriver, "localhost", Utf8(sDbPath), "", "", 0);
-        g_f_ApplyKey(oDbh, "KEY", sKeyText);
-        std::unique_ptr<DBIpp::CResult, void (*)(DBIpp::CResult*)> pResult(
-            oDbh.Query("PRAGMA quick_check;"), [](DBIpp::CResult* p) { p->Release(); });
-        DBIpp::CRow* pRow = pResult->Fetch();
-        // The engine names the column after the full check.
-        const bool bOk =
-            pRow && pRow->begin() != pRow->end() && pRow->begin()->second.ToString() == "ok";
-        pResult.reset();
-        oDbh.Disconnect();
-        return bOk;
-    } catch (const std::exception&) {
-        oDbh.Disconnect();
-        return false;
-    }
-}
-
 void CheckDatabase(const wxString& sDbPath, const Strata::CTcpDataTreeItem& oInfo,
                    const std::string& sPassword, const wxString& sPath)
 {
@@ -204,7 +176,7 @@ void CheckDatabase(const wxString& sDbPath, const Strata::CTcpDataTreeItem& oInf
             Refuse(sPath, "the password does not fit");
         bool bOpens = false;
         for (std::string& sKey : g_f_KeyTextsToTry(oInfo, sPassword, sK)) {
-            bOpens = bOpens || OpensSound(sDbPath, sKey);
+            bOpens = bOpens || g_f_DatabaseOpens(Utf8(sDbPath), sKey, true);
             g_f_OsWipe(sKey);
         }
         if (!bOpens)

@@ -9,7 +9,6 @@
 #include <exception>
 #include <vector>
 
-#include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/Dbh.h"
 #include "platform/vhOsProcess.h"
 #include "store/vhAtomicFile.h"
@@ -53,21 +52,6 @@ void KeyAndCheck(const std::string& sKeyText)
 {
     g_f_ApplyKey(g_oDbh, "KEY", sKeyText);
     g_oDbh.Do("PRAGMA synchronous = NORMAL;\n");
-}
-
-// Whether the database file reads under the key text, on a connection of its own.
-bool OpensWithKey(const wxString& sPath, const std::string& sKeyText)
-{
-    DBIpp::CDBDpp_sqlite3 oDriver;
-    DBIpp::CDbh oDbh;
-    try {
-        oDbh.Connect(&oDriver, "localhost", Utf8(sPath), "", "", 0);
-        g_f_ApplyKey(oDbh, "KEY", sKeyText);
-        oDbh.Do("select count(*) from sqlite_master;");
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
 }
 
 // Connects g_oDbh to the file afresh under the key text; false when it does not read.
@@ -324,7 +308,7 @@ void ChangePassword(const std::string& sPassword, const std::string& sHint)
             g_f_ApplyKey(g_oDbh, "REKEY", sKeyText);
             oTx.Commit();
         }
-        bChanged = OpensWithKey(sDbPath, sKeyText);
+        bChanged = g_f_DatabaseOpens(Utf8(sDbPath), sKeyText, false);
         if (!bChanged)
             throw vhExStd("The safe's password could not be changed; it is still the old one.");
     } catch (...) {

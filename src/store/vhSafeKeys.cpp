@@ -1,7 +1,10 @@
 #include "store/vhSafeKeys.h"
 
+#include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/Dbh.h"
 #include "dbipp/Ex.h"
+#include "dbipp/Owned.h"
+#include "dbipp/Row.h"
 #include "platform/vhOsProcess.h"
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
@@ -143,4 +146,28 @@ std::vector<std::string> g_f_KeyTextsToTry(const Strata::CTcpDataTreeItem& oInfo
     for (std::string& s : forms)
         g_f_OsWipe(s);
     return keys;
+}
+
+bool g_f_DatabaseOpens(const std::string& sPath, const std::string& sKeyText, bool bCheckSound)
+{
+    DBIpp::CDBDpp_sqlite3 oDriver;
+    DBIpp::CDbh oDbh;
+    bool bOk = false;
+    try {
+        oDbh.Connect(&oDriver, "localhost", sPath, "", "", 0);
+        g_f_ApplyKey(oDbh, "KEY", sKeyText);
+        if (bCheckSound) {
+            DBIpp::CResultPtr pResult(oDbh.Query("PRAGMA quick_check;"));
+            const DBIpp::CRow* pRow = pResult->Fetch();
+            // The engine names the column after the full check.
+            bOk = pRow && pRow->begin() != pRow->end() && pRow->begin()->second.ToString() == "ok";
+        } else {
+            oDbh.Do("select count(*) from sqlite_master;");
+            bOk = true;
+        }
+    } catch (const std::exception&) {
+        bOk = false;
+    }
+    oDbh.Disconnect();
+    return bOk;
 }

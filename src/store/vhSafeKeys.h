@@ -35,6 +35,10 @@ std::string g_f_KeyStatement(const char* szPragma, const std::string& sKeyText);
 // their text names the statement without the key ("...\nSQL: PRAGMA REKEY;") and never
 // carries the key text.
 void g_f_ApplyKey(DBIpp::CDbh& oDbh, const char* szPragma, const std::string& sKeyText);
+// Whether the database file (UTF-8 path) reads under the key text, on a connection of its
+// own that is closed again; with bCheckSound the engine's quick check must also find it
+// sound. Never raises: any failure is false.
+bool g_f_DatabaseOpens(const std::string& sPath, const std::string& sKeyText, bool bCheckSound);
 
 // The login check: whether the password (in one of its forms) may open the safe of this
 // info item. A safe without a check value accepts any password. While a password change
