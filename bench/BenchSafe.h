@@ -16,6 +16,7 @@
 #include "store/vhSafeKeys.h"
 #include "store/vhTemplate.h"
 #include "strata/TcpDataTreeItem.h"
+#include "strata/TextUtil.h"
 
 class CBenchSafe {
 public:
@@ -63,3 +64,33 @@ public:
     std::string m_sDbguid;
     Strata::CTcpDataTreeItem m_oSafes;
 };
+
+namespace vhbench {
+// A contact-sized record numbered i, with a new guid: a dozen fields, two categories.
+inline void MakeContact(Strata::CTcpDataTreeItem& rec, int i)
+{
+    rec.Clear();
+    rec.SetName("Record");
+    Strata::CTcpDataTreeItem* pRow = rec.AddChild("Row");
+    pRow->SetChildText("guid", Strata::UniqueId());
+    pRow->SetChildText("row_type_name", "Contact");
+    const std::string sHeader =
+        "First" + std::to_string(i) + " Middle Last" + std::to_string(i * 7);
+    pRow->SetChildText("row_header", sHeader);
+    Strata::CTcpDataTreeItem* pTree = pRow->AddChild("row_data_tree");
+    pTree->SetChildText("row_header", sHeader);
+    pTree->SetChildText("FirstName", "First" + std::to_string(i));
+    pTree->SetChildText("LastName", "Last" + std::to_string(i * 7));
+    pTree->SetChildText("PhoneMobil", "+1 555 010 " + std::to_string(1000 + i % 9000));
+    pTree->SetChildText("Email", "person" + std::to_string(i) + "@example.com");
+    pTree->SetChildText("CompanyName", "Company " + std::to_string(i % 97));
+    pTree->SetChildText("AddressStreetHome", std::to_string(i % 300) + " Long Street Name");
+    pTree->SetChildText("AddressCityHome", "Springfield");
+    pTree->SetChildText("birthday", "1970-05-17");
+    pTree->SetChildText("note",
+                        "A note of a few words about this person, number " + std::to_string(i));
+    Strata::CTcpDataTreeItem* pCats = pTree->AddChild("categorys");
+    pCats->AddChild("Contacts");
+    pCats->AddChild("Contacts-work");
+}
+}  // namespace vhbench

@@ -28,34 +28,6 @@ struct SProgram : CBenchSafe {
     SProgram() : CBenchSafe("vh-bench-XXXXXX") { g_f_CloseSafe(); }
 };
 
-// A contact-sized record: a dozen fields, two categories.
-void MakeRecord(Strata::CTcpDataTreeItem& rec, int i)
-{
-    rec.Clear();
-    rec.SetName("Record");
-    Strata::CTcpDataTreeItem* pRow = rec.AddChild("Row");
-    pRow->SetChildText("guid", Strata::UniqueId());
-    pRow->SetChildText("row_type_name", "Contact");
-    const std::string sHeader =
-        "First" + std::to_string(i) + " Middle Last" + std::to_string(i * 7);
-    pRow->SetChildText("row_header", sHeader);
-    Strata::CTcpDataTreeItem* pTree = pRow->AddChild("row_data_tree");
-    pTree->SetChildText("row_header", sHeader);
-    pTree->SetChildText("FirstName", "First" + std::to_string(i));
-    pTree->SetChildText("LastName", "Last" + std::to_string(i * 7));
-    pTree->SetChildText("PhoneMobil", "+1 555 010 " + std::to_string(1000 + i % 9000));
-    pTree->SetChildText("Email", "person" + std::to_string(i) + "@example.com");
-    pTree->SetChildText("CompanyName", "Company " + std::to_string(i % 97));
-    pTree->SetChildText("AddressStreetHome", std::to_string(i % 300) + " Long Street Name");
-    pTree->SetChildText("AddressCityHome", "Springfield");
-    pTree->SetChildText("birthday", "1970-05-17");
-    pTree->SetChildText("note",
-                        "A note of a few words about this person, number " + std::to_string(i));
-    Strata::CTcpDataTreeItem* pCats = pTree->AddChild("categorys");
-    pCats->AddChild("Contacts");
-    pCats->AddChild("Contacts-work");
-}
-
 SProgram& Program()
 {
     static wxInitializer s_wx;
@@ -73,7 +45,7 @@ void BM_StoreRecords(benchmark::State& state)
         {
             CvhTransaction oTx;
             for (int i = 0; i < kRecords; ++i) {
-                MakeRecord(rec, i);
+                vhbench::MakeContact(rec, i);
                 if (!StoreRecord(rec, false))
                     state.SkipWithError("StoreRecord failed");
             }
@@ -100,7 +72,7 @@ void FillOnce(SProgram& p)
     {
         CvhTransaction oTx;
         for (int i = 0; i < kRecords; ++i) {
-            MakeRecord(rec, i);
+            vhbench::MakeContact(rec, i);
             StoreRecord(rec, false);
         }
         oTx.Commit();

@@ -28,29 +28,6 @@
 namespace {
 constexpr int kRecords = 100000;
 
-void MakeRecord(Strata::CTcpDataTreeItem& rec, int i)
-{
-    rec.Clear();
-    rec.SetName("Record");
-    Strata::CTcpDataTreeItem* pRow = rec.AddChild("Row");
-    pRow->SetChildText("guid", Strata::UniqueId() + "." + std::to_string(i));
-    pRow->SetChildText("row_type_name", "Contact");
-    pRow->SetChildText("last_update", "2020-01-01 00:00:00");
-    const std::string sHeader = "First" + std::to_string(i) + " Last" + std::to_string(i * 7);
-    pRow->SetChildText("row_header", sHeader);
-    Strata::CTcpDataTreeItem* pTree = pRow->AddChild("row_data_tree");
-    pTree->SetChildText("row_header", sHeader);
-    pTree->SetChildText("FirstName", "First" + std::to_string(i));
-    pTree->SetChildText("LastName", "Last" + std::to_string(i * 7));
-    pTree->SetChildText("PhoneMobil", "+1 555 010 " + std::to_string(1000 + i % 9000));
-    pTree->SetChildText("Email", "person" + std::to_string(i) + "@example.com");
-    pTree->SetChildText("CompanyName", "Company " + std::to_string(i % 97));
-    pTree->SetChildText("AddressCityHome", "Springfield");
-    pTree->SetChildText("note",
-                        "A note of a few words about this person, number " + std::to_string(i));
-    pTree->AddChild("categorys")->AddChild("Contacts");
-}
-
 // The open safe of 100,000 records and a copy of its file on a connection of its own.
 struct SCopies : CBenchSafe {
     SCopies() : CBenchSafe("vh-bench-sync-XXXXXX")
@@ -59,7 +36,9 @@ struct SCopies : CBenchSafe {
             CvhTransaction oTx;
             Strata::CTcpDataTreeItem rec;
             for (int i = 0; i < kRecords; ++i) {
-                MakeRecord(rec, i);
+                vhbench::MakeContact(rec, i);
+                // One time for all: a sync compares times, and equal ones leave rows alone.
+                rec.FindChild("Row")->SetChildText("last_update", "2020-01-01 00:00:00");
                 StoreRecord(rec, false);
             }
             oTx.Commit();
