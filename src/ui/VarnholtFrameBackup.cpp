@@ -31,8 +31,8 @@ void VarnholtFrame::OnMakeBackup(wxCommandEvent& WXUNUSED(event))
     try {
         wxBusyInfo oBusy(g_f_Text("msg-Please-wait"), this);
         g_f_MakeBackup(sPath);
-    } catch (const std::exception&) {
-        vhMessageBox(g_f_Text("msg-Not-make-backup"), "Message", wxOK | wxCENTRE, this);
+    } catch (const std::exception& e) {
+        vhShowError(g_f_Text("msg-Not-make-backup"), e, this);
     }
 }
 
@@ -56,8 +56,8 @@ void VarnholtFrame::OnRestoreBackup(wxCommandEvent& WXUNUSED(event))
             g_f_BackupStoredSafe(sId);
         // Checked and all or nothing: a backup that is refused leaves every file as it was.
         sDbguid = g_f_RestoreBackup(sPath);
-    } catch (const std::exception&) {
-        vhMessageBox(g_f_Text("msg-Not-restore-backup"), "Message", wxOK | wxCENTRE, this);
+    } catch (const std::exception& e) {
+        vhShowError(g_f_Text("msg-Not-restore-backup"), e, this);
         return;
     }
     LoadSafes(wxString::FromUTF8(sDbguid));

@@ -12,7 +12,6 @@
 
 #include "store/vhBackup.h"
 #include "store/vhCategories.h"
-#include "store/vhExStd.h"
 #include "store/vhGlobals.h"
 #include "store/vhRowContainer.h"
 #include "strata/TcpDataTreeItem.h"
@@ -475,9 +474,8 @@ void CqpPanelTreeCategory::BackupTree()
         sPath += ".vhtree";
     try {
         WriteCategoryTreeFile(Utf8(sPath));
-    } catch (const std::exception&) {
-        // The user is told what failed, not the reason the file layer gives.
-        vhShowError(vhExStd(g_f_TextUtf8("msg-Not-restore-tree_category")), this);
+    } catch (const std::exception& e) {
+        vhShowError(g_f_Text("msg-Not-restore-tree_category"), e, this);
     }
 }
 
@@ -491,9 +489,8 @@ void CqpPanelTreeCategory::RestoreTree()
     try {
         if (!RestoreCategoryTreeFile(Utf8(sPath)))
             return;  // an empty file has been refused with its own message
-    } catch (const std::exception&) {
-        // The user is told what failed, not the reason the file layer gives.
-        vhShowError(vhExStd(g_f_TextUtf8("msg-Not-restore-tree_category")), this);
+    } catch (const std::exception& e) {
+        vhShowError(g_f_Text("msg-Not-restore-tree_category"), e, this);
         return;
     }
     RequestReload();

@@ -42,6 +42,12 @@ void vhShowError(const std::exception& e, wxWindow* pParent)
     vhMessageBox(wxString::FromUTF8(e.what()), "Message", wxOK | wxCENTRE, pParent);
 }
 
+void vhShowError(const wxString& sWhat, const std::exception& e, wxWindow* pParent)
+{
+    const wxString sWhy = wxString::FromUTF8(e.what());
+    vhMessageBox(sWhy.empty() ? sWhat : sWhat + "\n" + sWhy, "Message", wxOK | wxCENTRE, pParent);
+}
+
 wxString vhFileSelector(const wxString& sMessage, const wxString& sDefaultDir,
                         const wxString& sDefaultFile, const wxString& sWildcard, long nFlags,
                         wxWindow* pParent)

@@ -17,6 +17,10 @@ int vhMessageBox(const wxString& sText, const wxString& sCaption = "Message",
 // program's message box. Every exception type of the program (vhExStd, the foundation's,
 // the database driver's) carries a text meant for the user.
 void vhShowError(const std::exception& e, wxWindow* pParent = nullptr);
+// The same for a command whose failure has a fixed text of its own (sWhat, from the language
+// file): that text first, the reason the failure gave on the next line, so that a full disk
+// or a refused file is told for what it is.
+void vhShowError(const wxString& sWhat, const std::exception& e, wxWindow* pParent = nullptr);
 // As wxFileSelector; an empty result means cancelled.
 wxString vhFileSelector(const wxString& sMessage, const wxString& sDefaultDir,
                         const wxString& sDefaultFile, const wxString& sWildcard, long nFlags,

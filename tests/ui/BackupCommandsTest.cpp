@@ -105,7 +105,10 @@ TEST_F(BackupCommandsTest, FailuresAreToldAndChangeNothingAndCancelDoesNothing)
     vhModalTest::PushText(wxString::FromUTF8((m_dir / "no such folder" / "b.vhbak").string()));
     Command(ID_vhSAFE_BACKUP);
     EXPECT_EQ(LastCall().sKind, "message");
-    EXPECT_EQ(LastCall().sText, g_f_Text("msg-Not-make-backup"));
+    // What failed, then why.
+    EXPECT_TRUE(LastCall().sText.StartsWith(g_f_Text("msg-Not-make-backup") + "\n"))
+        << LastCall().sText;
+    EXPECT_NE(LastCall().sText.Find("no such folder"), wxNOT_FOUND) << LastCall().sText;
     EXPECT_TRUE(m_pFrame->IsSafeOpen());
 
     // A file that is no backup replaces nothing.
@@ -114,7 +117,8 @@ TEST_F(BackupCommandsTest, FailuresAreToldAndChangeNothingAndCancelDoesNothing)
     Write("backups/bad.vhbak", "PK not an archive");
     vhModalTest::PushText(wxString::FromUTF8((m_dir / "backups" / "bad.vhbak").string()));
     Command(ID_vhSAFE_RESTORE_BACKUP);
-    EXPECT_EQ(LastCall().sText, g_f_Text("msg-Not-restore-backup"));
+    EXPECT_TRUE(LastCall().sText.StartsWith(g_f_Text("msg-Not-restore-backup") + "\n"))
+        << LastCall().sText;
     EXPECT_EQ(Read(SafeFile(home, "safes", ".dat")), dat);
     EXPECT_EQ(Read(SafeFile(home, "base", ".base")), base);
     EXPECT_EQ(Selected(), home);

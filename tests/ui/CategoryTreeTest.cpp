@@ -301,8 +301,11 @@ TEST_F(CategoryTreeTest, TheTreeIsBackedUpToAFileAndRestoredFromIt)
     Write("backups/bad.vhtree", "not a tree at all");
     vhModalTest::PushText(wxString::FromUTF8((m_dir / "backups" / "bad.vhtree").string()));
     TreePanel()->RestoreTree();
-    EXPECT_EQ(vhModalTest::Calls().back().sText,
-              "The category tree file could not be written or read.");
+    // What failed, then the reader's reason.
+    const wxString sShown = vhModalTest::Calls().back().sText;
+    EXPECT_TRUE(sShown.StartsWith("The category tree file could not be written or read.\n"))
+        << sShown;
+    EXPECT_GT(sShown.AfterFirst('\n').length(), 0u) << sShown;
     EXPECT_EQ(Outline(), sBefore);
 }
 
