@@ -16,6 +16,7 @@
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
+#include "ui/vhDlgSyncUsb.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -139,6 +140,12 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
             if (CvhDlgHistoryAllRows::Run(this))
                 RefreshAfterStore();
             break;
+        case ID_vhSYNC_USB: {
+            // The views reload on the dialog's vhEVT_SYNC_FINISHED.
+            CvhDlgSyncUsb dlg(this);
+            dlg.ShowModal();
+            break;
+        }
         default:
             // Copy, paste, row files, e-mail, history and the synchronisations arrive with
             // their own windows.
