@@ -101,6 +101,14 @@ const std::vector<SCommand>& Commands()
          2,
          2,
          {}},
+        {"usb-drives", "", 0, 0, {}},
+        {"usb-sync",
+         "SAFE --drive DIR   (password on stdin; the copy's on the next line if it differs)",
+         1,
+         1,
+         {{"drive", true, false}}},
+        {"usb-safes", "--drive DIR", 0, 0, {{"drive", true, false}}},
+        {"usb-restore", "--drive DIR DBGUID", 1, 1, {{"drive", true, false}}},
     };
     return s_commands;
 }

@@ -12,6 +12,7 @@
 #include "cli/vhCliRecordCommands.h"
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
+#include "cli/vhCliUsbCommands.h"
 
 namespace {
 using Command = std::function<void(const CvhCliArgs&, CvhCliInput&)>;
@@ -57,6 +58,10 @@ void CvhCliCommands::Run()
         {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
         {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
+        {"usb-drives", Of(&CvhCliUsbCommands::Drives)},
+        {"usb-sync", Of(&CvhCliUsbCommands::Sync)},
+        {"usb-safes", Of(&CvhCliUsbCommands::Safes)},
+        {"usb-restore", Of(&CvhCliUsbCommands::Restore)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())
