@@ -1,5 +1,7 @@
 #include "platform/vhUsbDrives.h"
 
+#include <wx/filename.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -58,6 +60,17 @@ void g_f_GetUsbDrives(wxArrayString* pNames, wxArrayString* pRoots)
 bool g_f_IsUsbDisk(const wxString& sRoot)
 {
     return CvhUsbDrives::Get().IsUsbDisk(sRoot);
+}
+
+bool g_f_IsOnRemovableMedia(const wxString& sPath)
+{
+    const wxString sFull = wxFileName(sPath).GetAbsolutePath();
+    for (const SvhUsbDrive& d : CvhUsbDrives::Get().List()) {
+        wxString sRoot = wxFileName::DirName(d.sRoot).GetPath(wxPATH_GET_SEPARATOR);
+        if (sFull.StartsWith(sRoot) || sFull + wxFileName::GetPathSeparator() == sRoot)
+            return !CvhUsbDrives::Get().IsUsbDisk(d.sRoot);
+    }
+    return false;
 }
 
 std::vector<SvhMount> g_f_ParseMountInfo(const std::string& sText)

@@ -40,6 +40,11 @@ public:
 // (both arrays are cleared first and stay of one length).
 void g_f_GetUsbDrives(wxArrayString* pNames, wxArrayString* pRoots);
 bool g_f_IsUsbDisk(const wxString& sRoot);
+// Whether sPath lies on a listed drive that is removable media rather than a disk on the
+// USB bus (a flash drive, a memory card): the backups leave every file there alone, as the
+// user keeps copies on such media on purpose. The programs point the backups'
+// g_f_KeepDuplicatesIn at it.
+bool g_f_IsOnRemovableMedia(const wxString& sPath);
 
 // One line of the kernel's mount table (/proc/self/mountinfo): the device's numbers, the
 // part of its file system that is mounted ("/" for the whole), where, its type and source.

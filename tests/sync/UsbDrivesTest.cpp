@@ -5,10 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "../store/StoreFixture.h"
 #include "platform/vhUsbDrives.h"
+#include "platform/vhUsbDrivesFake.h"
 #include "platform/vhUsbDrivesSystem.h"
 
 namespace {
@@ -87,5 +89,29 @@ TEST(SystemDrives, AMountedLoopDeviceIsSeenButNotOfferedAsADrive)
 
     std::system(("umount " + sMount + " && losetup -d " + sDevice).c_str());
     fs::remove_all(dir);
+}
+}  // namespace
+
+namespace {
+// Backups weed out older copies everywhere but on removable media.
+TEST(RemovableMedia, OnlyPathsOnAListedDriveThatIsNoUsbDiskCount)
+{
+    auto pFake = std::make_unique<CvhUsbDrivesFake>();
+    pFake->Add("/media/ann/STICK", "STICK", false);
+    pFake->Add("/media/ann/DISK/", "DISK", true);
+    CvhUsbDrives::Install(std::move(pFake));
+    const struct {
+        const char* path;
+        bool removable;
+    } cases[] = {
+        {"/media/ann/STICK/backups/a.vhbak", true},
+        {"/media/ann/STICK", true},
+        {"/media/ann/STICKER/a.vhbak", false},
+        {"/media/ann/DISK/a.vhbak", false},
+        {"/home/ann/a.vhbak", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(g_f_IsOnRemovableMedia(c.path), c.removable) << c.path;
+    CvhUsbDrives::Install(nullptr);
 }
 }  // namespace
