@@ -3,6 +3,7 @@
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/utils.h>
 
 #include "platform/vhUsbDrives.h"
 #include "store/vhGlobals.h"
@@ -43,6 +44,8 @@ bool CvhDlgSyncUsb::RunSync()
 {
     return g_f_Usb_Sync(m_sTarget,
                         [this](const Strata::CTcpDataTreeItem& oInfo, std::string* pPassword) {
+                            // The run's busy cursor does not belong over a question.
+                            wxBusyCursorSuspender oNotBusy;
                             return CvhDlgGetRemotePass::Ask(this, oInfo, pPassword);
                         });
 }
