@@ -62,3 +62,19 @@ void g_f_TakeInRowContainer(Strata::CTcpDataTreeItem& oContainer);
 // DBIpp::CEx for other database errors. Returns the number of records stored.
 int g_f_FileRowContainer(const Strata::CTcpDataTreeItem& oContainer, const std::string& sKey,
                          const std::string& sTitle, bool bRemove);
+
+// Takes the records of a container into the open safe, as loading a row file and pasting
+// do. Each record is matched by guid: one the safe has is merged (the incoming values
+// win, fields only the stored record has stay) and updated, any other inserted; each is
+// also filed under the category sKey when that names one of the user's categories (other
+// keys, the root "0", the trash and the built-in ones among them, file under nothing new). With bAttachments the container's
+// attachments are stored too, each matched by its guid. Rows without a guid or a field
+// tree are skipped.
+//
+// Attachments larger than the option AttachMaxSize (in millions of bytes) refuse the
+// whole container before anything is stored: vhExStd with the text of
+// "msg-attach-max-size". One transaction: any failure takes everything back and raises
+// (vhExStd with the database's message when a record cannot be stored, DBIpp::CEx for
+// other database errors). Returns the number of records stored.
+int g_f_ImportRowContainer(const Strata::CTcpDataTreeItem& oContainer, const std::string& sKey,
+                           bool bAttachments);
