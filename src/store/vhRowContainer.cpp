@@ -136,6 +136,32 @@ void g_f_MakeRowContainer(const std::vector<std::string>& guids, CTcpDataTreeIte
     }
 }
 
+std::vector<std::string> g_f_CategoryRecordGuids(const std::string& sKey, bool bSubCategories)
+{
+    std::vector<std::string> guids;
+    const bool bAll = sKey == g_szCategoryRootKey;
+    const std::string sMatch = bSubCategories ? GetSubCategoryKeys(sKey) : sKey;
+    if (!bAll && sMatch.empty())
+        return guids;
+    try {
+        // The category keys reach the search table only as a bound MATCH argument.
+        DBIpp::CSthPtr p = bAll ? DBIpp::CSthPtr(g_oDbh.Prepare(
+                                      "select guid from vh_row where is_deleted=0 order by id;"))
+                                : PrepareWithGuid(
+                                      "select vh_row.guid from vh_row, vh_row_keys "
+                                      "where vh_row.guid=vh_row_keys.parent_guid "
+                                      "and vh_row.is_deleted=0 and "
+                                      "vh_row_keys.vh_categorys MATCH ? "
+                                      "order by vh_row.id;",
+                                      sMatch);
+        while (const DBIpp::CRow* pRow = p->Fetch())
+            guids.push_back(pRow->GetString("guid"));
+    } catch (const DBIpp::CEx& e) {
+        throw vhExStd(e.what());
+    }
+    return guids;
+}
+
 bool g_f_IsForeignContainer(const CTcpDataTreeItem& oContainer)
 {
     return oContainer.GetAttr("dbguid") != g_f_OpenSafeDbguid();

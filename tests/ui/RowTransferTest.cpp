@@ -10,6 +10,7 @@
 #include "platform/vhMailSenderFake.h"
 #include "store/vhCategories.h"
 #include "store/vhGlobals.h"
+#include "store/vhRowContainer.h"
 #include "tests/store/QueryRows.h"
 #include "ui/qpPanelTreeCategory.h"
 #include "ui/vhDbFrame.h"
@@ -46,6 +47,12 @@ protected:
     {
         wxCommandEvent evt(wxEVT_MENU, nId);
         View()->GetEventHandler()->ProcessEvent(evt);
+        Flush();
+    }
+    void TreeCommand(int nId)
+    {
+        wxCommandEvent evt(wxEVT_MENU, nId);
+        View()->m_pTreeCategory->GetEventHandler()->ProcessEvent(evt);
         Flush();
     }
     void SelectAll()
@@ -224,6 +231,28 @@ TEST_F(RowTransferTest, PasteBringsAttachmentsFromAnotherSafeOnly)
     Command(ID_vhPASTE);
     EXPECT_EQ(Count("select count(*) as n from vh_row;"), 4);
     EXPECT_EQ(Count("select count(*) as n from vh_attach where parent_guid='" + sLoan + "';"), 1);
+}
+
+TEST_F(RowTransferTest, TheCategoryMenuSavesTheCategorysRecordsAndLoadsIntoIt)
+{
+    Open(m_home);
+    const std::string sKey = SelectNewCategory("Money");
+    Strata::CTcpDataTreeItem container;
+    g_f_MakeRowContainer({GuidOf("Loan"), GuidOf("Visa")}, container);
+    g_f_FileRowContainer(container, sKey, "Money", false);
+    const fs::path file = m_dir / "money.vhrows";
+    AnswerPassword("");
+    vhModalTest::PushText(wxString::FromUTF8(file.string()));
+    TreeCommand(ID_vhSAVE_ROWS_FROM_CATEGORY);
+    ASSERT_TRUE(fs::exists(file));
+
+    PressEscape();
+    Open(m_other);
+    SelectNewCategory("Imported");
+    vhModalTest::PushText(wxString::FromUTF8(file.string()));
+    TreeCommand(ID_vhLOAD_ROWS_TO_CATEGORY);
+    EXPECT_EQ(Count("select count(*) as n from vh_row;"), 3);
+    EXPECT_EQ(Model()->GetCount(), 2u);  // the two of the category, filed under this one
 }
 
 }  // namespace
