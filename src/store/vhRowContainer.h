@@ -28,9 +28,9 @@ std::string g_f_OpenSafeDbguid();
 void g_f_MakeRowContainer(const std::vector<std::string>& guids, Strata::CTcpDataTreeItem& oOut);
 
 // The guids of the live records (not in the trash) filed under the category sKey, with
-// bSubCategories also those under every category below it, in the order they were stored;
-// for the root "0" every live record. Unknown keys have none. Raises vhExStd with the database's
-// message when they cannot be read.
+// bSubCategories also those under every category below it, in the order they were
+// stored; for the root "0" every live record. Unknown keys have none. Raises vhExStd with
+// the database's message when they cannot be read.
 std::vector<std::string> g_f_CategoryRecordGuids(const std::string& sKey, bool bSubCategories);
 
 // Whether the container's records come from another safe than the open one (its
@@ -73,9 +73,9 @@ int g_f_FileRowContainer(const Strata::CTcpDataTreeItem& oContainer, const std::
 // do. Each record is matched by guid: one the safe has is merged (the incoming values
 // win, fields only the stored record has stay) and updated, any other inserted; each is
 // also filed under the category sKey when that names one of the user's categories (other
-// keys, the root "0", the trash and the built-in ones among them, file under nothing new). With
-// bAttachments the container's attachments are stored too, each matched by its guid. Rows without a
-// guid or a field tree are skipped.
+// keys, the root "0", the trash and the built-in ones among them, file under nothing
+// new). With bAttachments the container's attachments are stored too, each matched by
+// its guid. Rows without a guid or a field tree are skipped.
 //
 // Attachments larger than the option AttachMaxSize (in millions of bytes) refuse the
 // whole container before anything is stored: vhExStd with the text of
