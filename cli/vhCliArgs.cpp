@@ -109,6 +109,16 @@ const std::vector<SCommand>& Commands()
          {{"drive", true, false}}},
         {"usb-safes", "--drive DIR", 0, 0, {{"drive", true, false}}},
         {"usb-restore", "--drive DIR DBGUID", 1, 1, {{"drive", true, false}}},
+        {"export",
+         "SAFE GUID... --out FILE   (the row file's password on the second line, empty for none)",
+         2,
+         kMany,
+         {{"out", true, false}}},
+        {"import",
+         "SAFE FILE [--category KEY]   (a password-protected file's password on the second line)",
+         2,
+         2,
+         {{"category", true, false}}},
     };
     return s_commands;
 }

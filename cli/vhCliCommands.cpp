@@ -10,6 +10,7 @@
 #include "cli/vhCliHistoryCommands.h"
 #include "cli/vhCliJsonTransfer.h"
 #include "cli/vhCliRecordCommands.h"
+#include "cli/vhCliRowFileCommands.h"
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
 #include "cli/vhCliUsbCommands.h"
@@ -62,6 +63,8 @@ void CvhCliCommands::Run()
         {"usb-sync", Of(&CvhCliUsbCommands::Sync)},
         {"usb-safes", Of(&CvhCliUsbCommands::Safes)},
         {"usb-restore", Of(&CvhCliUsbCommands::Restore)},
+        {"export", Of(&CvhCliRowFileCommands::Export)},
+        {"import", Of(&CvhCliRowFileCommands::Import)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())

@@ -111,9 +111,10 @@ void CDBDpp_sqlite3::CopyDatabaseTo(CDBDpp_sqlite3& oTarget)
     // Finishing reports the step's error too; the target's message says what it was.
     const int nFinish = sqlite3_backup_finish(pBackup);
     if (nRc != SQLITE_DONE || nFinish != SQLITE_OK)
-        throw CEx("Error: " +
-                  std::string(nFinish != SQLITE_OK ? sqlite3_errmsg(pTarget) : sqlite3_errstr(nRc)) +
-                  "\nSQL: backup");
+        throw CEx(
+            "Error: " +
+            std::string(nFinish != SQLITE_OK ? sqlite3_errmsg(pTarget) : sqlite3_errstr(nRc)) +
+            "\nSQL: backup");
 }
 
 bool CDBDpp_sqlite3::Connect(const std::string& /*sHost*/, const std::string& sDbName,
