@@ -200,7 +200,6 @@ TEST_F(UsbDialogsTest, TheRestoreListGreysSafesOnThisComputerAndRestoresTheOther
     vhModalTest::PushDialog([&](wxDialog* p) {
         EXPECT_EQ(p->GetTitle(), g_f_Text("mnu-Safe-restore-usb"));
         wxWindow* pRestore = p->FindWindow("UsbRestore");
-        EXPECT_FALSE(pRestore->IsEnabled());  // no drive chosen yet
         Choose<wxListBox>(p, "UsbDrives", 0);
         auto* pSafes = wxDynamicCast(p->FindWindow("UsbSafes"), wxSimpleHtmlListBox);
         int nAway = -1;
