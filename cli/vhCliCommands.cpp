@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/vhCliArgs.h"
+#include "cli/vhCliAttachCommands.h"
 #include "cli/vhCliCategoryCommands.h"
 #include "cli/vhCliError.h"
 #include "cli/vhCliHistoryCommands.h"
@@ -57,6 +58,10 @@ void CvhCliCommands::Run()
         {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
         {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
+        {"attach", Of(&CvhCliAttachCommands::Attach)},
+        {"attachments", Of(&CvhCliAttachCommands::Attachments)},
+        {"get-attachment", Of(&CvhCliAttachCommands::GetAttachment)},
+        {"detach", Of(&CvhCliAttachCommands::Detach)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())
