@@ -5,7 +5,6 @@
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
-#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "store/vhAttachments.h"
@@ -182,15 +181,22 @@ void CqpPanelAttach::OnActivated(wxDataViewEvent&)
     OnOpenFile(evt);
 }
 
-void CqpPanelAttach::OnContextMenu(wxDataViewEvent&)
+void CqpPanelAttach::FillContextMenu(wxMenu& oMenu) const
 {
     const bool bSel = m_pList->GetSelected() != nullptr;
-    wxMenu oMenu;
     oMenu.Append(ID_qpADD_FILE, g_f_Text("lbl-add-file"));
-    oMenu.Append(ID_qpEDIT_ROW, g_f_Text("mnu-edit-row"))->Enable(bSel);
-    oMenu.Append(ID_qpDEL_ROW, g_f_Text("mnu-del-row"))->Enable(bSel);
-    oMenu.Append(ID_qpOPEN_FILE, g_f_Text("lbl-open-file"))->Enable(bSel);
-    oMenu.Append(ID_qpSAVE_AS, g_f_Text("lbl-save-as"))->Enable(bSel);
+    oMenu.Append(ID_qpEDIT_ROW, g_f_Text("mnu-edit-row"));
+    oMenu.Append(ID_qpDEL_ROW, g_f_Text("mnu-del-row"));
+    oMenu.Append(ID_qpOPEN_FILE, g_f_Text("lbl-open-file"));
+    oMenu.Append(ID_qpSAVE_AS, g_f_Text("lbl-save-as"));
+    for (int nId : {ID_qpEDIT_ROW, ID_qpDEL_ROW, ID_qpOPEN_FILE, ID_qpSAVE_AS})
+        oMenu.Enable(nId, bSel);
+}
+
+void CqpPanelAttach::OnContextMenu(wxDataViewEvent&)
+{
+    wxMenu oMenu;
+    FillContextMenu(oMenu);
     PopupMenu(&oMenu);
 }
 

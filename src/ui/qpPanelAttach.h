@@ -7,6 +7,7 @@
 // Opening writes the file to the temporary-files folder and starts the program registered
 // for its extension; when that program ends with success the file goes back into the safe
 // (CqpAttachProcess), the list reloads and the temporary file is removed.
+#include <wx/menu.h>
 #include <wx/panel.h>
 
 #include <string>
@@ -31,6 +32,9 @@ public:
     const std::string& GetGuid() const { return m_sGuid; }
     int GetCount() const { return static_cast<int>(m_pList->GetRows().size()); }
     CqpDataViewListAttachCtrl* GetList() const { return m_pList; }
+    // The list's context menu: add, edit, delete, open, save as; all but add only with a
+    // selected attachment.
+    void FillContextMenu(wxMenu& oMenu) const;
 
 private:
     bool SafeIsOpen() const;

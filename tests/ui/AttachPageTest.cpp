@@ -47,13 +47,13 @@ protected:
         const std::string sPath = (m_dir / "in" / "report.pdf").string();
         Write("in/report.pdf", sBytes);
         std::string sGuid;
-        const std::string id = MakeFiledSafe([&] {
+        m_sSafe = MakeFiledSafe([&] {
             Store("n1", "Note", "Letters", {{"note", "x"}});
             sGuid = g_f_AttachFile("n1", sPath, "");
             g_oDbh.Do("update vh_attach set last_update='2000-01-01 00:00:00';");
         });
         StartFrame();
-        Open(id);
+        Open(m_sSafe);
         EXPECT_TRUE(View()->SelectByGuid("n1"));
         Flush();
         return sGuid;
@@ -69,7 +69,7 @@ protected:
     // Lets the toolkit run until fnDone holds (a program's end arrives as an event).
     static bool WaitFor(const std::function<bool()>& fnDone)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!fnDone()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
@@ -97,6 +97,7 @@ protected:
     }
     wxString AttachTitle() const { return Tab(0)->GetBook()->GetPageText(1); }
 
+    std::string m_sSafe;
     CLogRecorder m_oLog;
     wxLog* m_pOldLog = nullptr;
 };
@@ -215,6 +216,76 @@ TEST_F(AttachPageTest, AddRefusesAFileOverTheLimitAndTakesTheNameOfOneWithin)
     EXPECT_EQ(v[1].nSize, 2000000);
     EXPECT_EQ(Page()->GetCount(), 2);
     EXPECT_EQ(AttachTitle(), g_f_Text("lbl-Attach") + " - 2");
+}
+
+TEST_F(AttachPageTest, ContextMenuOffersTheCommandsForTheSelection)
+{
+    const std::string sGuid = OpenWithAttachment("one");
+    const auto items = [this] {
+        wxMenu oMenu;
+        Page()->FillContextMenu(oMenu);
+        std::vector<std::pair<wxString, bool>> v;
+        for (const wxMenuItem* p : oMenu.GetMenuItems())
+            v.emplace_back(p->GetItemLabelText(), p->IsEnabled());
+        return v;
+    };
+    const wxString add = g_f_Text("lbl-add-file"), edit = g_f_Text("mnu-edit-row"),
+                   del = g_f_Text("mnu-del-row"), open = g_f_Text("lbl-open-file"),
+                   save = g_f_Text("lbl-save-as");
+    Page()->GetList()->UnselectAll();
+    EXPECT_EQ(items(),
+              (std::vector<std::pair<wxString, bool>>{
+                  {add, true}, {edit, false}, {del, false}, {open, false}, {save, false}}));
+    ASSERT_TRUE(Page()->GetList()->SelectGuid(sGuid));
+    EXPECT_EQ(items(), (std::vector<std::pair<wxString, bool>>{
+                           {add, true}, {edit, true}, {del, true}, {open, true}, {save, true}}));
+}
+
+TEST_F(AttachPageTest, EditRenamesAndSaveAsWritesTheStoredBytes)
+{
+    const std::string sBytes("%PDF\0\x01\xff", 7);
+    const std::string sGuid = OpenWithAttachment(sBytes);
+    ASSERT_TRUE(Page()->GetList()->SelectGuid(sGuid));
+
+    vhModalTest::PushDialog([](wxDialog* pDlg) {
+        static_cast<wxTextCtrl*>(wxWindow::FindWindowByName("AttachTitle", pDlg))
+            ->ChangeValue("Tax 2026");
+        wxCommandEvent evt(wxEVT_BUTTON, wxID_OK);
+        evt.SetEventObject(pDlg);
+        pDlg->GetEventHandler()->ProcessEvent(evt);
+    });
+    Command(ID_qpEDIT_ROW);
+    EXPECT_EQ(Page()->GetList()->GetTextValue(0, 0), "Tax 2026");
+    EXPECT_EQ(g_f_AttachmentData(sGuid), sBytes);
+
+    ASSERT_TRUE(Page()->GetList()->SelectGuid(sGuid));
+    vhModalTest::PushText(wxString::FromUTF8((m_dir / "out.pdf").string()));
+    Command(ID_qpSAVE_AS);
+    EXPECT_EQ(vhModalTest::Calls().back().sCaption, "|Tax 2026.pdf");
+    EXPECT_EQ(Read("out.pdf"), sBytes);
+
+    // A file that cannot be made is only logged.
+    vhModalTest::PushText(wxString::FromUTF8((m_dir / "no-dir" / "out.pdf").string()));
+    Command(ID_qpSAVE_AS);
+    EXPECT_TRUE(Logged("Can't open"));
+}
+
+TEST_F(AttachPageTest, ListColumnWidthsAreRemembered)
+{
+    OpenWithAttachment("one");
+    Tab(0)->GetBook()->SetSelection(1);
+    wxYield();
+    Page()->GetList()->GetColumn(0)->SetWidth(123);
+    // The list takes the width when it is laid out again.
+    EXPECT_TRUE(WaitFor([this] { return Page()->GetList()->GetColumn(0)->GetWidth() == 123; }));
+    PressEscape();
+    EXPECT_EQ(ConfText("/Persistent_Options/wxDataViewCtrl_zel/ListAttach/Position0"), "123");
+
+    Open(m_sSafe);
+    ASSERT_TRUE(View()->SelectByGuid("n1"));
+    Tab(0)->GetBook()->SetSelection(1);
+    wxYield();
+    EXPECT_EQ(Page()->GetList()->GetColumn(0)->GetWidth(), 123);
 }
 
 }  // namespace
