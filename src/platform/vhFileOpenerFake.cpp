@@ -18,6 +18,9 @@ CvhFileOpener::EResult CvhFileOpenerFake::Open(const wxString& sPath, wxProcess*
     for (const wxString& s : vArgs)
         argv.push_back(s.wc_str());
     argv.push_back(nullptr);
-    return wxExecute(argv.data(), wxEXEC_ASYNC, pProcess) > 0 ? EResult::kStarted
-                                                              : EResult::kFailed;
+    const long nPid = wxExecute(argv.data(), wxEXEC_ASYNC, pProcess);
+    if (nPid <= 0)
+        return EResult::kFailed;
+    m_pids.push_back(nPid);
+    return EResult::kStarted;
 }

@@ -16,4 +16,5 @@ public:
 
     std::vector<std::string> m_vArgs;
     std::vector<std::string> m_opened;
+    std::vector<long> m_pids;  // of the programs started
 };

@@ -49,8 +49,9 @@ void CqpAttachProcess::OnTerminate(int /*nPid*/, int nStatus)
     if (nStatus == 0 && !m_sDbguid.empty() && g_f_OpenSafeDbguid() == m_sDbguid) {
         bool bDone = false;
         try {
-            g_f_WriteBackAttachment(m_sGuid, m_sPath);
-            bDone = true;
+            // An unchanged file stays: the program may have handed it to an instance of
+            // itself that still has it open. The folder is emptied when the program closes.
+            bDone = g_f_WriteBackAttachment(m_sGuid, m_sPath);
         } catch (const std::exception& e) {
             wxLogError("%s", wxString::FromUTF8(e.what()));
         }

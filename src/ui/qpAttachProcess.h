@@ -26,8 +26,10 @@ public:
     bool Exec();
 
     // The program ended. With exit code 0, and the same safe still open, the file is read
-    // back into the attachment; a failure to do so goes to the error log and leaves the
-    // stored attachment and the temporary file as they were. Deletes the object.
+    // back into the attachment and the page asked to reload and remove it; an unchanged
+    // file is left alone. Any other exit code, and a file that cannot be read back, go to
+    // the error log and leave the stored attachment and the temporary file as they were.
+    // Deletes the object.
     void OnTerminate(int nPid, int nStatus) override;
 
     const std::string& GetPath() const { return m_sPath; }

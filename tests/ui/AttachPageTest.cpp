@@ -2,6 +2,7 @@
 // opening in a program and taking the edited file back, deleting.
 #include <gtest/gtest.h>
 #include <wx/log.h>
+#include <wx/process.h>
 
 #include <chrono>
 #include <fstream>
@@ -125,6 +126,23 @@ TEST_F(AttachPageTest, ProgramEndingWithSuccessWritesTheFileBack)
     ASSERT_EQ(pList->GetItemCount(), 1);
     EXPECT_NE(pList->GetTextValue(0, 2), sOldDate);
     EXPECT_TRUE(m_oLog.m_lines.empty()) << m_oLog.m_lines.front();
+}
+
+TEST_F(AttachPageTest, ProgramEndingWithoutAChangeLeavesTheFileToItsEditor)
+{
+    // As a program does that hands the file to an instance of itself already running.
+    const std::string sGuid = OpenWithAttachment("one");
+    CvhFileOpenerFake* pFake = InstallProgram("exit 0");
+    ASSERT_TRUE(Page()->GetList()->SelectGuid(sGuid));
+    Command(ID_qpOPEN_FILE);
+    ASSERT_EQ(pFake->m_pids.size(), 1u);
+
+    ASSERT_TRUE(WaitFor([&] { return !wxProcess::Exists(static_cast<int>(pFake->m_pids[0])); }));
+    Flush();
+    EXPECT_EQ(Read("tmp_files/report.pdf"), "one");
+    EXPECT_EQ(Page()->GetList()->GetTextValue(0, 2),
+              CqpDataViewListAttachCtrl::LocalDate("2000-01-01 00:00:00"));
+    EXPECT_TRUE(m_oLog.m_lines.empty());
 }
 
 TEST_F(AttachPageTest, ProgramEndingWithAnErrorChangesNothing)
