@@ -92,8 +92,10 @@ bool RecordExists(const std::string& sGuid)
     return q.Fetch() != nullptr;
 }
 
-// Reads a whole file; false when it cannot be opened or read to its end.
-bool ReadWhole(const std::string& sPath, int64_t nLimit, std::string& sOut)
+// Reads a whole file; false when it cannot be opened or read to its end. Its length is
+// checked against the limit before a byte is read (vhExAttachTooLarge); bytes appended
+// while it is read are not taken.
+bool ReadWhole(const std::string& sPath, std::string& sOut)
 {
     wxFile oFile;
     if (!wxFileName::FileExists(wxString::FromUTF8(sPath)) ||
@@ -102,8 +104,7 @@ bool ReadWhole(const std::string& sPath, int64_t nLimit, std::string& sOut)
     const wxFileOffset nLength = oFile.Length();
     if (nLength < 0)
         return false;
-    if (nLimit >= 0 && nLength > nLimit)
-        g_f_CheckAttachSize(nLength);
+    g_f_CheckAttachSize(nLength);
     sOut.assign(static_cast<size_t>(nLength), '\0');
     size_t nDone = 0;
     while (nDone < sOut.size()) {
@@ -112,9 +113,21 @@ bool ReadWhole(const std::string& sPath, int64_t nLimit, std::string& sOut)
             return false;
         nDone += static_cast<size_t>(n);
     }
-    // A file that grew while it was read is read again by the caller's next attempt; what
-    // counts is that the bytes taken are all there were when its length was asked.
     return true;
+}
+
+// Names longer than this (in bytes) are cut: file systems take 255.
+constexpr size_t kMaxNameBytes = 200;
+
+// The first nMax bytes of a UTF-8 text, not cutting a character in two.
+std::string CutUtf8(const std::string& s, size_t nMax)
+{
+    if (s.size() <= nMax)
+        return s;
+    size_t n = nMax;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return s.substr(0, n);
 }
 
 // The file-name form of a title: anything that could leave the folder or that a file
@@ -163,7 +176,7 @@ void g_f_CheckAttachSize(int64_t nBytes)
 std::string g_f_ReadAttachFile(const std::string& sPath)
 {
     std::string s;
-    if (!ReadWhole(sPath, g_f_AttachMaxBytes(), s))
+    if (!ReadWhole(sPath, s))
         throw vhExStd(CannotOpen(sPath));
     return s;
 }
@@ -305,7 +318,7 @@ bool g_f_WriteBackAttachment(const std::string& sGuid, const std::string& sPath)
     // The whole file first: a program that left it unreadable or half written must not
     // cost the stored copy.
     std::string sData;
-    if (!ReadWhole(sPath, -1, sData))
+    if (!ReadWhole(sPath, sData))
         throw vhExStd(CannotOpen(sPath));
 
     CvhTransaction oTx;
@@ -344,9 +357,9 @@ void g_f_DeleteAttachment(const std::string& sGuid)
 
 std::string g_f_AttachTempPath(const std::string& sTitle, const std::string& sExt)
 {
-    std::string sName = SafeFileName(sTitle);
+    std::string sName = CutUtf8(SafeFileName(sTitle), kMaxNameBytes);
     if (!sExt.empty())
-        sName += "." + SafeFileName(sExt);
+        sName += "." + CutUtf8(SafeFileName(sExt), 40);
     if (sName.find_first_not_of('.') == std::string::npos)
         sName = "_" + sName;
     const std::string sDir = g_pGlobals->m_sTmpDir.ToStdString(wxConvUTF8);

@@ -94,9 +94,10 @@ std::string g_f_AttachmentData(const std::string& sGuid);
 // Takes an edited file back into its attachment: the whole file at sPath is read first,
 // then in one transaction the row's bytes are replaced, its digest renewed and its time
 // stamped. A file with the bytes already stored changes nothing (false); true when the
-// row was changed. Raises vhExStd "Cannot open file '<path>'." when the file cannot be read
-// to its end and "unknown attachment '<guid>'" when the safe no longer has it; in both cases
-// and for database errors the stored attachment stays as it was.
+// row was changed. The size limit holds as for a new file (vhExAttachTooLarge, before a
+// byte is read). Raises vhExStd "Cannot open file '<path>'." when the file cannot be read
+// to its end and "unknown attachment '<guid>'" when the safe no longer has it; in all these
+// cases and for database errors the stored attachment stays as it was.
 bool g_f_WriteBackAttachment(const std::string& sGuid, const std::string& sPath);
 
 // Deletes the attachment for good (a real deletion, not a trash mark), in a transaction of

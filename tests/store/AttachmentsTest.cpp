@@ -127,6 +127,10 @@ TEST_F(AttachmentsTest, TemporaryFilesStayInTheirFolderWhateverTheTitle)
         {"C:\\x", "d/oc", "C__x.d_oc"},
         {"tab\there", "txt", "tab_here.txt"},
     };
+    // A long title is cut, never inside a character.
+    const std::string sLong = std::string(199, 'a') + "\xc3\xa9";
+    EXPECT_EQ(std::filesystem::path(g_f_AttachTempPath(sLong, "txt")).filename().string(),
+              std::string(199, 'a') + ".txt");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.szTitle);
         const std::filesystem::path p = g_f_AttachTempPath(c.szTitle, c.szExt);
@@ -167,9 +171,14 @@ TEST_F(AttachmentsTest, WriteBackReplacesTheBytesOnlyFromAFileReadWhole)
     EXPECT_THROW(g_f_WriteBackAttachment(sGuid, sMissing), vhExStd);
     EXPECT_EQ(g_f_AttachmentData(sGuid), "first");
 
-    // Edited: new bytes, new digest, new date. No limit: the user's own edit is kept.
-    g_pGlobals->SetOption("AttachMaxSize", 0L);
+    // Grown over the limit: refused like a new file.
     std::ofstream(sTemp, std::ios::binary | std::ios::trunc) << std::string("second\0", 7);
+    g_pGlobals->SetOption("AttachMaxSize", 0L);
+    EXPECT_THROW(g_f_WriteBackAttachment(sGuid, sTemp), vhExAttachTooLarge);
+    EXPECT_EQ(g_f_AttachmentData(sGuid), "first");
+
+    // Edited: new bytes, new digest, new date.
+    g_pGlobals->SetOption("AttachMaxSize", 2L);
     EXPECT_TRUE(g_f_WriteBackAttachment(sGuid, sTemp));
     EXPECT_EQ(g_f_AttachmentData(sGuid), std::string("second\0", 7));
     EXPECT_NE(Column(sGuid, "sha1"), sSha);
