@@ -46,7 +46,11 @@ void CqpAttachProcess::OnTerminate(int /*nPid*/, int nStatus)
         wxLogError("'%s' was closed with the error code %d: the attachment was not changed.",
                    wxString::FromUTF8(m_sPath), nStatus);
     // Another safe may be open by now: it does not have this attachment.
-    if (nStatus == 0 && !m_sDbguid.empty() && g_f_OpenSafeDbguid() == m_sDbguid) {
+    const bool bSafeOpen = !m_sDbguid.empty() && g_f_OpenSafeDbguid() == m_sDbguid;
+    if (nStatus == 0 && !bSafeOpen)
+        wxLogError("'%s' was not taken back: its safe is no longer open.",
+                   wxString::FromUTF8(m_sPath));
+    if (nStatus == 0 && bSafeOpen) {
         bool bDone = false;
         try {
             // An unchanged file stays: the program may have handed it to an instance of

@@ -160,6 +160,23 @@ TEST_F(AttachPageTest, ProgramEndingWithAnErrorChangesNothing)
     EXPECT_EQ(Read("tmp_files/report.pdf"), "changed");
 }
 
+TEST_F(AttachPageTest, ProgramEndingAfterItsSafeWasClosedTakesNothingBack)
+{
+    const std::string sGuid = OpenWithAttachment("one");
+    // The program waits for the test's word before it saves and ends.
+    InstallProgram("while [ ! -e \"$1.go\" ]; do sleep 0.02; done; printf changed > \"$1\"");
+    ASSERT_TRUE(Page()->GetList()->SelectGuid(sGuid));
+    Command(ID_qpOPEN_FILE);
+    PressEscape();
+    ASSERT_FALSE(m_pFrame->IsSafeOpen());
+    Write("tmp_files/report.pdf.go", "");
+
+    ASSERT_TRUE(WaitFor([&] { return Logged("its safe is no longer open"); }));
+    EXPECT_EQ(Read("tmp_files/report.pdf"), "changed");
+    Open(m_sSafe);
+    EXPECT_EQ(g_f_AttachmentData(sGuid), "one");
+}
+
 TEST_F(AttachPageTest, FileThatCannotBeReadBackKeepsTheStoredOne)
 {
     const std::string sGuid = OpenWithAttachment("one");
