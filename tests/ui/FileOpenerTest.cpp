@@ -2,6 +2,7 @@
 // the file as one argument, whatever characters its name holds, and its end is heard of.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/mimetype.h>
 #include <wx/process.h>
@@ -13,7 +14,6 @@
 #include <thread>
 
 #include "platform/vhFileOpenerDesktop.h"
-#include "tests/strata/TempDir.h"
 
 namespace {
 
@@ -36,20 +36,26 @@ std::string ReadAll(const std::filesystem::path& p)
 
 TEST(FileOpenerDesktop, RegisteredProgramGetsThePathAsOneArgumentAndItsEndIsHeard)
 {
-    CTempDir oDir("vh-opener-");
-    const std::filesystem::path& dir = oDir.Path();
+    // The registry keeps what it was given for the whole process: one folder, one entry.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vh-opener-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
     // The program: writes its arguments, one a line, next to the file and ends with 3.
     const std::filesystem::path script = dir / "program";
     std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                                  (dir / "args").string() + "\"\nexit 3\n";
     chmod(script.c_str(), 0700);
-    static wxFileTypeInfo s_types[] = {
-        wxFileTypeInfo("application/x-vh-opener-test", "", "", "opener test", "vhopenertest",
-                       wxNullPtr),
-        wxFileTypeInfo(),
-    };
-    s_types[0].SetOpenCommand(wxString::FromUTF8(script.string()) + " %s");
-    wxTheMimeTypesManager->AddFallbacks(s_types);
+    static bool s_bRegistered = false;
+    if (!s_bRegistered) {
+        static wxFileTypeInfo s_types[] = {
+            wxFileTypeInfo("application/x-vh-opener-test", "", "", "opener test", "vhopenertest",
+                           wxNullPtr),
+            wxFileTypeInfo(),
+        };
+        s_types[0].SetOpenCommand(wxString::FromUTF8(script.string()) + " %s");
+        wxTheMimeTypesManager->AddFallbacks(s_types);
+        s_bRegistered = true;
+    }
 
     const std::filesystem::path file = dir / "it's a $HOME `id` & ; x.vhopenertest";
     std::ofstream(file) << "x";
@@ -66,6 +72,8 @@ TEST(FileOpenerDesktop, RegisteredProgramGetsThePathAsOneArgumentAndItsEndIsHear
     EXPECT_EQ(pEnded->m_nStatus, 3);
     EXPECT_EQ(ReadAll(dir / "args"), file.string() + "\n");
     delete pEnded;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
