@@ -11,6 +11,7 @@
 #include "cli/vhCliHistoryCommands.h"
 #include "cli/vhCliJsonTransfer.h"
 #include "cli/vhCliRecordCommands.h"
+#include "cli/vhCliRowFileCommands.h"
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
 
@@ -58,6 +59,8 @@ void CvhCliCommands::Run()
         {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
         {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
+        {"export", Of(&CvhCliRowFileCommands::Export)},
+        {"import", Of(&CvhCliRowFileCommands::Import)},
         {"attach", Of(&CvhCliAttachCommands::Attach)},
         {"attachments", Of(&CvhCliAttachCommands::Attachments)},
         {"get-attachment", Of(&CvhCliAttachCommands::GetAttachment)},

@@ -18,6 +18,7 @@
 #include "store/vhHeldMessages.h"
 #include "store/vhRecordTypes.h"
 #include "store/vhRowStore.h"
+#include "store/vhSafeFieldRules.h"
 #include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
@@ -158,13 +159,7 @@ int64_t g_f_AttachMaxBytes()
 
 std::string g_f_AttachTooLargeText()
 {
-    // The limit goes in by hand: a translation with another placeholder, or none, still
-    // gives its text.
-    std::string s = g_f_TextUtf8("msg-attach-max-size");
-    const size_t n = s.find("%d");
-    if (n != std::string::npos)
-        s.replace(n, 2, std::to_string(g_f_AttachMaxBytes() / 1000000));
-    return s;
+    return g_f_TextWith("msg-attach-max-size", std::to_string(g_f_AttachMaxBytes() / 1000000));
 }
 
 void g_f_CheckAttachSize(int64_t nBytes)
