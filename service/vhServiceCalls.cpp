@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/vhOsProcess.h"
 #include "service/vhPasswordHash.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
@@ -129,6 +130,7 @@ std::unique_ptr<CvhSafeCopy> OpenStored(IvhSafeLease& oLease, const SvhWebSafeAu
     if (oAuth.sDbPasswdSha != oInfo.GetChildText("PasswdSha"))
         throw SNotEqPasswd{oInfo.GetChildText("PasswdSha"), oInfo.GetChildText("PasswdHint")};
     std::string sKey;
+    CvhWipeOnExit oWipe(sKey);
     try {
         sKey = g_f_Sync_CopyKeyText(oInfo, oAuth.sDbPasswd);
     } catch (const std::exception&) {
@@ -370,6 +372,8 @@ void CvhServiceCalls::SafeCall(const std::string& sFunction, const CTcpDataTreeI
                                const std::string& sAddress, CTcpDataTreeItem& oAns)
 {
     SvhWebSafeAuth oAuth = g_f_Web_ReadSafeAuth(oReq);
+    CvhWipeOnExit oWipeDb(oAuth.sDbPasswd);
+    CvhWipeOnExit oWipeAccount(oAuth.sPasswd);
     const SAccountRef oAccount = Login(oAuth.sEmail, oAuth.sPasswd, sAddress);
     if (!g_f_IsPlainSafeId(oAuth.sSafeId))
         throw CCallError(kBadSafeId);

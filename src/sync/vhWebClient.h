@@ -33,7 +33,7 @@ public:
 
     // sBaseUrl: the service's base address ("https://host[:port]/" with or without the
     // final slash); the endpoint and the version file lie under it.
-    explicit CvhWebClient(const std::string& sBaseUrl);
+    explicit CvhWebClient(const std::string& sBaseUrl = g_f_Web_ServiceUrl());
 
     // The HTTPS client, for its callbacks, body limit and cancel flag.
     CHttpsClient& Https() { return m_oHttps; }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "store/vhExStd.h"
+#include "store/vhGlobals.h"
 #include "strata/FileMem.h"
 #include "sync/vhSyncMap.h"
 
@@ -22,6 +23,15 @@ unsigned long long UnpackedSize(const CTcpDataTreeObj& oDoc)
     return std::strtoull(sLen.c_str(), nullptr, 10);
 }
 }  // namespace
+
+std::string g_f_Web_ServiceUrl()
+{
+    if (!g_pGlobals)
+        return vhWeb::kDefaultServiceUrl;
+    const std::string s =
+        g_pGlobals->GetOptionText("WebServiceUrl", vhWeb::kDefaultServiceUrl).ToStdString(wxConvUTF8);
+    return s.empty() ? std::string(vhWeb::kDefaultServiceUrl) : s;
+}
 
 bool g_f_Web_IsSyncTable(const std::string& sTable)
 {

@@ -40,6 +40,8 @@ inline constexpr char kSendPackSafe[] = "SendPackSafe";
 inline constexpr char kCheckUpdatesAndStatus[] = "CheckUpdatesAndStatus";
 inline constexpr char kGetNewVersionBinFiles[] = "GetNewVersionBinFiles";
 
+inline constexpr char kDefaultServiceUrl[] = "https://localhost:8443/";
+
 // The tables a web sync moves, in the order it moves them.
 inline const char* const kSyncTables[] = {"vh_conf", "vh_attach", "vh_row"};
 }  // namespace vhWeb
@@ -59,6 +61,10 @@ struct SvhWebSafeAuth {
     std::string sDbPasswdSha;
     std::string sSafeId;
 };
+
+// The service's base address: the option WebServiceUrl of options.ini, by default
+// kDefaultServiceUrl (a vhService started with its default address on this machine).
+std::string g_f_Web_ServiceUrl();
 
 // Whether the table is one a web sync moves (vh_conf, vh_attach, vh_row).
 bool g_f_Web_IsSyncTable(const std::string& sTable);

@@ -89,7 +89,10 @@ TEST_F(ServiceTest, RequestsOverTheLimitsAreRefused)
     SvhWebSafeAuth oAuth = Auth();
 
     const std::string sBig(300000, 'x');
-    EXPECT_NE("accepted", MessOf([&] { pClient->SendPackSafe(oAuth, sBig, sBig); }));
+    // The service answers before it has read the body; a client still sending may see the
+    // connection go instead of the answer.
+    const std::string sBigMess = MessOf([&] { pClient->SendPackSafe(oAuth, sBig, sBig); });
+    EXPECT_TRUE(sBigMess == "Request too large" || sBigMess.rfind("transport: ", 0) == 0) << sBigMess;
 
     Strata::CTcpDataTreeItem oGuids;
     oGuids.SetName("GetGuids");

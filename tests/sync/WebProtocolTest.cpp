@@ -2,9 +2,14 @@
 // the row maps in tree form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "../store/StoreFixture.h"
 #include "store/vhExStd.h"
+#include "store/vhGlobals.h"
 #include "strata/FileMem.h"
 #include "sync/vhSyncMap.h"
+#include "sync/vhWebClient.h"
 #include "sync/vhWebProtocol.h"
 
 namespace {
@@ -101,6 +106,19 @@ TEST(WebProtocolTest, OnlyTheTablesOfAWebSyncAreNamed)
         EXPECT_TRUE(g_f_Web_IsSyncTable(sz)) << sz;
     for (const char* sz : {"vh_history", "vh_row_keys", "sqlite_master", "vh_row;", ""})
         EXPECT_FALSE(g_f_Web_IsSyncTable(sz)) << sz;
+}
+
+TEST(WebProtocolTest, TheServiceAddressIsAnOptionWithADefault)
+{
+    const std::filesystem::path dir = vhtest::MakeTempDir("vh-web-url-");
+    g_f_FreeGlobals();
+    g_f_InitGlobalsAt("Varnholt", wxString::FromUTF8(dir.string()));
+    EXPECT_EQ(vhWeb::kDefaultServiceUrl, g_f_Web_ServiceUrl());
+    g_pGlobals->SetOption("WebServiceUrl", wxString("https://vault.example.org/vh/"));
+    EXPECT_EQ("https://vault.example.org/vh/", g_f_Web_ServiceUrl());
+    EXPECT_EQ("https://vault.example.org/vh", CvhWebClient().BaseUrl());
+    g_f_FreeGlobals();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
