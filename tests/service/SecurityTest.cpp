@@ -92,7 +92,8 @@ TEST_F(ServiceTest, RequestsOverTheLimitsAreRefused)
     // The service answers before it has read the body; a client still sending may see the
     // connection go instead of the answer.
     const std::string sBigMess = MessOf([&] { pClient->SendPackSafe(oAuth, sBig, sBig); });
-    EXPECT_TRUE(sBigMess == "Request too large" || sBigMess.rfind("transport: ", 0) == 0) << sBigMess;
+    EXPECT_TRUE(sBigMess == "Request too large" || sBigMess.rfind("transport: ", 0) == 0)
+        << sBigMess;
 
     Strata::CTcpDataTreeItem oGuids;
     oGuids.SetName("GetGuids");
