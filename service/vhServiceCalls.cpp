@@ -298,8 +298,10 @@ void CvhServiceCalls::RegNewUser(const CTcpDataTreeItem& oReq, CTcpDataTreeItem&
     const std::string sPasswd = oReq.GetChildText("passwd");
     Strata::Trim(sName);
     Strata::Trim(sEmail);
-    if (sName.empty() || sName.size() > kMaxNameLen)
-        throw CCallError("Give a name of at most 200 characters");
+    if (sName.empty())
+        throw CCallError("Give your name");
+    if (sName.size() > kMaxNameLen)
+        throw CCallError("The name may have at most 200 characters");
     if (!SafeEmail(sEmail))
         throw CCallError("Check the e-mail address");
     if (sPasswd.size() < kMinPasswdLen || sPasswd.size() > kMaxPasswdLen)

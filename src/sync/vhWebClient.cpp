@@ -42,9 +42,13 @@ Doc CvhWebClient::Post(const CTcpDataTreeObj& oRequest)
     CTcpDataTreeItem oHeaders;
     oHeaders.SetName("Headers");
     oHeaders.SetChildText("Content-Type", vhWeb::kContentType);
+    // The client keeps a pointer to the body: it must not outlive sBody on any way out.
+    struct SForget {
+        CHttpsClient& o;
+        ~SForget() { o.SetBinaryBody(nullptr, 0); }
+    } oForget{m_oHttps};
     m_oHttps.SetBinaryBody(sBody.data(), sBody.size());
     m_oHttps.Request(Url(vhWeb::kEndpoint), HTTPS_POST, &oHeaders, nullptr, true);
-    m_oHttps.SetBinaryBody(nullptr, 0);
     if (m_oHttps.GetBodyLength() == 0)
         throw CvhWebError("Server not return data");
     auto pAnswer = std::make_unique<CTcpDataTreeObj>(false);

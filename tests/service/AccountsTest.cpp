@@ -9,18 +9,20 @@ TEST_F(ServiceTest, RegistrationRefusesATakenOrBadAddressAndKeepsOnlyAHash)
     Start();
     Register();
     struct {
+        const char* szName;
         const char* szEmail;
         const char* szPasswd;
         const char* szMess;
     } const cases[] = {
-        {"ANN@example.com", "other", "exists already"},  // letter case makes no new address
-        {"ann@example", "other", "e-mail"},
-        {"ann@example.com\r\nBcc: x@y.zz", "other", "e-mail"},
-        {"bob@example.com", "pw", "at least 3"},
+        {"Bob", "ANN@example.com", "other", "exists already"},  // letter case makes no new address
+        {"Bob", "ann@example", "other", "e-mail"},
+        {"Bob", "ann@example.com\r\nBcc: x@y.zz", "other", "e-mail"},
+        {"Bob", "bob@example.com", "pw", "at least 3"},
+        {" ", "bob@example.com", "other", "your name"},
     };
     for (const auto& c : cases) {
         std::string sMess;
-        EXPECT_FALSE(Client()->RegNewUser("Bob", c.szEmail, c.szPasswd, &sMess)) << c.szEmail;
+        EXPECT_FALSE(Client()->RegNewUser(c.szName, c.szEmail, c.szPasswd, &sMess)) << c.szEmail;
         EXPECT_NE(std::string::npos, sMess.find(c.szMess)) << c.szEmail << ": " << sMess;
     }
     const std::string sDb = ReadFile(m_data / "accounts.db");
