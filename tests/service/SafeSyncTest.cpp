@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ServiceFixture.h"
+#include "dbipp/Owned.h"
 
 namespace vhtest {
 namespace {
@@ -45,6 +46,16 @@ TEST_F(ServiceTest, RowsTravelBothWaysBetweenTwoMachines)
     Upload();
     Put(Local(), "a", {{"FirstName", "Ann"}}, "2024-01-01 10:00:00");
     Put(Other(), "b", {{"FirstName", "Bob"}}, "2024-01-01 10:00:00");
+    // An attachment of Bob's, its bytes with zeros in them.
+    const std::string sPdf("%PDF\0\1\2\xff end", 13);
+    {
+        DBIpp::CSthPtr p(Other().Prepare(
+            "insert into vh_attach (guid, parent_guid, attach_header, attach_filename, "
+            "attach_ext, attach_data, sha1, last_update) values ('f', 'b', 'Card', 'card.pdf', "
+            "'pdf', ?1, 'x', '2024-01-01 10:00:00');"));
+        p->BindBlob(1, sPdf.data(), static_cast<int>(sPdf.size()));
+        p->Execute();
+    }
     auto pClient = Client();
     SvhWebSafeAuth oAuth = Auth();
     Sync(*pClient, oAuth, Local());
@@ -55,6 +66,12 @@ TEST_F(ServiceTest, RowsTravelBothWaysBetweenTwoMachines)
         EXPECT_EQ("Bob", Fields(*p, "b")->GetChildText("FirstName"));
         EXPECT_EQ(1, Found(*p, "bob"));  // the search row came along
     }
+    Strata::CTcpDataTreeItem oAttach;
+    oAttach.SetName("Rows");
+    g_f_Sync_LoadRows(Local(), "vh_attach", {"f"}, &oAttach);
+    const Strata::CTcpDataTreeItem* pData = oAttach.FindChild("Row")->FindChild("attach_data");
+    ASSERT_TRUE(pData);
+    EXPECT_EQ(sPdf, std::string(pData->GetData(), static_cast<size_t>(pData->GetDataLen())));
 
     // A later change on one machine wins on the other.
     Put(Other(), "a", {{"FirstName", "Anna"}}, "2024-01-02 10:00:00");
