@@ -101,6 +101,16 @@ const std::vector<SCommand>& Commands()
          2,
          2,
          {}},
+        {"export",
+         "SAFE GUID... --out FILE   (the row file's password on the second line, empty for none)",
+         2,
+         kMany,
+         {{"out", true, false}}},
+        {"import",
+         "SAFE FILE [--category KEY]   (a password-protected file's password on the second line)",
+         2,
+         2,
+         {{"category", true, false}}},
     };
     return s_commands;
 }

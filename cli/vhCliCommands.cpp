@@ -10,6 +10,7 @@
 #include "cli/vhCliHistoryCommands.h"
 #include "cli/vhCliJsonTransfer.h"
 #include "cli/vhCliRecordCommands.h"
+#include "cli/vhCliRowFileCommands.h"
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
 
@@ -57,6 +58,8 @@ void CvhCliCommands::Run()
         {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
         {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
+        {"export", Of(&CvhCliRowFileCommands::Export)},
+        {"import", Of(&CvhCliRowFileCommands::Import)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())
