@@ -28,8 +28,8 @@ std::string g_f_Web_ServiceUrl()
 {
     if (!g_pGlobals)
         return vhWeb::kDefaultServiceUrl;
-    const std::string s =
-        g_pGlobals->GetOptionText("WebServiceUrl", vhWeb::kDefaultServiceUrl).ToStdString(wxConvUTF8);
+    const std::string s = g_pGlobals->GetOptionText("WebServiceUrl", vhWeb::kDefaultServiceUrl)
+                              .ToStdString(wxConvUTF8);
     return s.empty() ? std::string(vhWeb::kDefaultServiceUrl) : s;
 }
 
