@@ -63,6 +63,8 @@ CvhDlgBase::CvhDlgBase(wxWindow* pParent, const std::string& sType, CTcpDataTree
     else
         m_pPanel = new CvhDlgPanelCcard(m_pSplitter, m_oRecord);
     m_pSplitter->SplitVertically(m_pTree, m_pPanel, kSash);
+    // The tree would ask for the height of all its categories; it scrolls instead.
+    m_pSplitter->SetMinSize(wxSize(kWidth - 40, kHeight - 120));
     GetContentSizer()->Add(m_pSplitter, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
 
     m_pPanel->Build();

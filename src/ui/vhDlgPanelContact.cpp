@@ -18,7 +18,7 @@
 using Strata::CTcpDataTreeItem;
 
 namespace {
-constexpr int kPhotoSide = 96;
+constexpr int kPhotoSide = 80;
 
 const CTcpDataTreeItem& FieldsOf(const CTcpDataTreeItem& oRecord)
 {

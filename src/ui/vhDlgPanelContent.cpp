@@ -14,7 +14,7 @@
 using Strata::CTcpDataTreeItem;
 
 namespace {
-constexpr int kGap = 6;
+constexpr int kGap = 5;
 
 std::string Utf8(const wxString& s)
 {

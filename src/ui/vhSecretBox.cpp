@@ -30,6 +30,9 @@ CvhSecretBox::CvhSecretBox(wxWindow* pParent, const wxString& sName, const wxStr
     pSizer->Add(m_pToggle, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     SetSizer(pSizer);
     pSizer->Hide(m_pShown);
+    // Laid out at once: a toggle squeezed into the panel's first default size is a warning
+    // of the toolkit.
+    Fit();
 
     m_pToggle->Bind(wxEVT_TOGGLEBUTTON, &CvhSecretBox::OnToggle, this);
     m_pHidden->Bind(wxEVT_TEXT, &CvhSecretBox::OnText, this);

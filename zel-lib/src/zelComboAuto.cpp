@@ -1,7 +1,8 @@
 #include "zel-lib/src/zelComboAuto.h"
 
-#include <wx/artprov.h>
+#include <wx/dcbuffer.h>
 #include <wx/display.h>
+#include <wx/renderer.h>
 #include <wx/sizer.h>
 
 #include <unicode/uchar.h>
@@ -30,6 +31,42 @@ std::string TrimEnd(std::string s)
 }
 
 const int kCellWidth = 40;
+
+// The drop button, drawn by the platform's renderer as a combo box draws its own, as high
+// as the text box beside it. A click reaches the combo as a button event.
+class CDropButton : public wxWindow {
+public:
+    explicit CDropButton(wxWindow* pParent)
+        : wxWindow(pParent, wxID_ANY, wxDefaultPosition, wxSize(22, -1), wxBORDER_NONE,
+                   "ComboAutoButton")
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            dc.SetBackground(GetParent()->GetBackgroundColour());
+            dc.Clear();
+            wxRendererNative::Get().DrawComboBoxDropButton(this, dc, GetClientRect(),
+                                                           m_bPressed ? int(wxCONTROL_PRESSED) : 0);
+        });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) {
+            m_bPressed = true;
+            Refresh();
+        });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) {
+            if (!m_bPressed)
+                return;
+            m_bPressed = false;
+            Refresh();
+            wxCommandEvent evt(wxEVT_BUTTON, GetId());
+            evt.SetEventObject(this);
+            ProcessWindowEvent(evt);
+        });
+    }
+    bool AcceptsFocus() const override { return false; }
+
+private:
+    bool m_bPressed = false;
+};
 }  // namespace
 
 CzelComboAuto::CzelComboAuto(wxWindow* pParent, wxWindowID nId, const std::string& sKey,
@@ -46,13 +83,10 @@ CzelComboAuto::CzelComboAuto(wxWindow* pParent, wxWindowID nId, const std::strin
 
     m_pText = new wxTextCtrl(this, kIdText, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxTE_PROCESS_ENTER, wxDefaultValidator, "ComboAutoText");
-    m_pButton =
-        new wxBitmapButton(this, wxID_ANY, wxArtProvider::GetBitmap(wxART_GO_DOWN, wxART_BUTTON),
-                           wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-    m_pButton->SetCanFocus(false);
+    m_pButton = new CDropButton(this);
     auto* pSizer = new wxBoxSizer(wxHORIZONTAL);
     pSizer->Add(m_pText, 1, wxALIGN_CENTER_VERTICAL);
-    pSizer->Add(m_pButton, 0, wxEXPAND | wxLEFT, 2);
+    pSizer->Add(m_pButton, 0, wxEXPAND);
     SetSizer(pSizer);
 
     m_pButton->Bind(wxEVT_BUTTON, &CzelComboAuto::OnButton, this);

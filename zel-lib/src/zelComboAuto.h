@@ -13,7 +13,6 @@
 // value field of key/value entries and its caption), "Cols" (one child per list column:
 // child name = the field shown, text = caption, attribute "Width" in pixels). A column
 // of the field "passwd" shows "******" for a value.
-#include <wx/bmpbuttn.h>
 #include <wx/dataview.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -109,7 +108,7 @@ private:
     EPopup m_nPopup = kHidden;
 
     wxTextCtrl* m_pText = nullptr;
-    wxBitmapButton* m_pButton = nullptr;
+    wxWindow* m_pButton = nullptr;
     CzelComboAutoPopup* m_pPopup = nullptr;
     wxDataViewCtrl* m_pList = nullptr;
     CzelAutoDataModel* m_pModel = nullptr;  // held by the list
