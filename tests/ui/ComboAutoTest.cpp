@@ -2,6 +2,7 @@
 // the remembered entries, the keys, and editing and deleting entries from the list.
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <deque>
@@ -277,6 +278,40 @@ TEST_F(ComboAutoTest, RememberedEntriesAreEditedAndDeletedFixedOnesOnlyChosen)
     EXPECT_EQ(m_host.Names("ac_adress_city"), (std::vector<std::string>{"Berlin-Mitte", "Boston"}));
     EXPECT_EQ(m_pCombo->GetDbList().FindChild("Berlin-Mitte")->GetChildText("name"),
               "Berlin-Mitte");
+}
+
+TEST_F(ComboAutoTest, TheMouseChoosesARowAndDeletesFromItsCell)
+{
+    // The native list keeps its mouse events to itself: a real click, through the X server.
+    m_pWindow->SetSize(40, 40, 400, 80);
+    m_pCombo->ShowPopup();
+    const auto settle = [] {
+        for (int i = 0; i < 15; ++i) {
+            Flush();
+            wxYield();
+            wxMilliSleep(20);
+        }
+    };
+    settle();
+    const wxRect rc = wxWindow::FindWindowByName("ComboAutoList_ac_adress_city")->GetScreenRect();
+    const auto click = [&](int x, int y) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(rc.x + x, rc.y + y);
+        settle();
+        sim.MouseClick();
+        settle();
+    };
+    // Rows of about 22 pixels under a header of about 24: the second row is Bern.
+    click(50, 60);
+    EXPECT_EQ(m_chosen, std::vector<std::string>{"Bern"});
+    EXPECT_EQ(m_pCombo->GetPopupState(), CzelComboAuto::kHidden);
+
+    m_host.m_answers = {false};
+    m_pCombo->ShowPopup();
+    settle();
+    click(180 + 40 + 20, 36);  // the first row's "del"
+    EXPECT_EQ(m_host.m_asked, std::vector<wxString>{"msg-Check-del:Berlin"});
+    EXPECT_EQ(m_chosen.size(), 1u);
 }
 
 TEST(MaskedFieldTest, DigitsAreLaidIntoTheMask)

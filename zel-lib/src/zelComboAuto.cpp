@@ -8,6 +8,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "zel-lib/src/zelAutoDataModel.h"
 #include "zel-lib/src/zelComboAutoPopup.h"
@@ -66,6 +68,45 @@ public:
 
 private:
     bool m_bPressed = false;
+};
+
+// The list's cells: text, and a click on one is a click on that cell of the combo's list.
+// The native list hands a click on an activatable cell to its renderer and keeps the mouse
+// events to itself, so the cells report the clicks.
+class CCellRenderer : public wxDataViewCustomRenderer {
+public:
+    explicit CCellRenderer(std::function<void(const wxDataViewItem&, unsigned)> fnClick)
+        : wxDataViewCustomRenderer("string", wxDATAVIEW_CELL_ACTIVATABLE),
+          m_fnClick(std::move(fnClick))
+    {
+    }
+    bool SetValue(const wxVariant& value) override
+    {
+        m_sText = value.GetString();
+        return true;
+    }
+    bool GetValue(wxVariant& value) const override
+    {
+        value = m_sText;
+        return true;
+    }
+    wxSize GetSize() const override { return GetTextExtent(m_sText.empty() ? "M" : m_sText); }
+    bool Render(wxRect rect, wxDC* pDC, int nState) override
+    {
+        RenderText(m_sText, 0, rect, pDC, nState);
+        return true;
+    }
+    bool ActivateCell(const wxRect& WXUNUSED(rc), wxDataViewModel* WXUNUSED(pModel),
+                      const wxDataViewItem& item, unsigned int nCol,
+                      const wxMouseEvent* WXUNUSED(pMouse)) override
+    {
+        m_fnClick(item, nCol);
+        return true;
+    }
+
+private:
+    std::function<void(const wxDataViewItem&, unsigned)> m_fnClick;
+    wxString m_sText;
 };
 }  // namespace
 
@@ -213,19 +254,28 @@ void CzelComboAuto::CreatePopup()
                                  wxSize(kPopupWidth, kPopupHeight), wxDV_SINGLE | wxDV_ROW_LINES,
                                  wxDefaultValidator, wxString::FromUTF8("ComboAutoList_" + m_sKey));
     m_pModel = new CzelAutoDataModel;
-    unsigned nCol = 0;
+    // The click is handled once the list is done with it: it may close the popup or show
+    // a dialog.
+    const auto fnClick = [this](const wxDataViewItem& item, unsigned nModelCol) {
+        const unsigned nRow = m_pModel->GetRow(item);
+        const std::string sColumn = m_pModel->GetColumnName(nModelCol);
+        CallAfter([this, nRow, sColumn] { ClickCell(nRow, sColumn); });
+    };
+    const auto addColumn = [&](const std::string& sField, const wxString& sTitle, int nWidth) {
+        const unsigned nCol = m_pModel->GetColumnCount();
+        m_pModel->AddColumn(sField);
+        m_pList->AppendColumn(new wxDataViewColumn(sTitle, new CCellRenderer(fnClick), nCol, nWidth,
+                                                   wxALIGN_LEFT, 0));
+    };
     if (const CTcpDataTreeItem* pCols = m_oSettings.FindChild("Cols")) {
         for (const CTcpDataTreeItem* pCol = pCols->GetFirstChild(); pCol; pCol = pCol->GetNext()) {
-            m_pModel->AddColumn(pCol->GetName());
             const int nWidth = std::atoi(pCol->GetAttr("Width").c_str());
-            m_pList->AppendTextColumn(wxString::FromUTF8(pCol->GetText()), nCol++,
-                                      wxDATAVIEW_CELL_INERT, nWidth > 0 ? nWidth : 100);
+            addColumn(pCol->GetName(), wxString::FromUTF8(pCol->GetText()),
+                      nWidth > 0 ? nWidth : 100);
         }
     }
-    for (const char* szCell : {"edit", "del"}) {
-        m_pModel->AddColumn(szCell);
-        m_pList->AppendTextColumn(szCell, nCol++, wxDATAVIEW_CELL_INERT, kCellWidth);
-    }
+    for (const char* szCell : {"edit", "del"})
+        addColumn(szCell, szCell, kCellWidth);
     m_pList->AssociateModel(m_pModel);
     m_pModel->DecRef();
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
@@ -234,7 +284,6 @@ void CzelComboAuto::CreatePopup()
     m_pPopup->SetSize(kPopupWidth, kPopupHeight);
 
     m_pList->GetMainWindow()->Bind(wxEVT_MOTION, &CzelComboAuto::OnListMotion, this);
-    m_pList->GetMainWindow()->Bind(wxEVT_LEFT_DOWN, &CzelComboAuto::OnListLeftDown, this);
     m_pList->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &CzelComboAuto::OnListActivated, this);
     FillList(wxEmptyString);
 }
@@ -451,21 +500,9 @@ void CzelComboAuto::OnListMotion(wxMouseEvent& event)
     m_pList->GetMainWindow()->SetCursor(bHand ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
 }
 
-void CzelComboAuto::OnListLeftDown(wxMouseEvent& event)
-{
-    wxDataViewItem item;
-    wxDataViewColumn* pCol = nullptr;
-    m_pList->HitTest(event.GetPosition(), item, pCol);
-    if (!item.IsOk()) {
-        event.Skip();
-        return;
-    }
-    const std::string sColumn = pCol ? m_pModel->GetColumnName(pCol->GetModelColumn()) : "";
-    ClickCell(m_pModel->GetRow(item), sColumn);
-}
-
 void CzelComboAuto::OnListActivated(wxDataViewEvent& event)
 {
-    if (event.GetItem().IsOk())
+    // A double click has chosen the row with its first click already.
+    if (event.GetItem().IsOk() && m_nPopup != kHidden)
         ActivateRow(m_pModel->GetRow(event.GetItem()));
 }

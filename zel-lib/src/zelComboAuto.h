@@ -94,7 +94,6 @@ private:
     void OnText(wxCommandEvent& event);
     void OnTextEnter(wxCommandEvent& event);
     void OnListMotion(wxMouseEvent& event);
-    void OnListLeftDown(wxMouseEvent& event);
     void OnListActivated(wxDataViewEvent& event);
 
     std::string m_sKey;
