@@ -314,6 +314,39 @@ TEST_F(ComboAutoTest, TheMouseChoosesARowAndDeletesFromItsCell)
     EXPECT_EQ(m_chosen.size(), 1u);
 }
 
+TEST_F(ComboAutoTest, RealKeysKeepTypingIntoTheBoxWhileTheListIsOpen)
+{
+    // The open popup holds the keyboard: what is typed must still reach the box.
+    const auto settle = [] {
+        for (int i = 0; i < 15; ++i) {
+            Flush();
+            wxYield();
+            wxMilliSleep(20);
+        }
+    };
+    m_pCombo->GetTextCtrl()->SetFocus();
+    settle();
+    wxUIActionSimulator sim;
+    sim.Text("b");
+    settle();
+    EXPECT_EQ(m_pCombo->GetPopupState(), CzelComboAuto::kShown);
+    EXPECT_EQ(Shown().size(), 3u);
+    sim.Text("erx");
+    settle();
+    EXPECT_EQ(m_pCombo->GetValue(), "berx");
+    EXPECT_EQ(m_pCombo->GetPopupState(), CzelComboAuto::kHidden);
+    sim.Char(WXK_BACK);
+    settle();
+    EXPECT_EQ(m_pCombo->GetValue(), "ber");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Berlin|edit|del", "Bern|edit|del"}));
+    sim.Char(WXK_DOWN);
+    settle();
+    sim.Char(WXK_RETURN);
+    settle();
+    EXPECT_EQ(m_pCombo->GetValue(), "Bern");
+    EXPECT_EQ(m_chosen, std::vector<std::string>{"Bern"});
+}
+
 TEST(MaskedFieldTest, DigitsAreLaidIntoTheMask)
 {
     const struct {

@@ -285,6 +285,11 @@ void CzelComboAuto::CreatePopup()
 
     m_pList->GetMainWindow()->Bind(wxEVT_MOTION, &CzelComboAuto::OnListMotion, this);
     m_pList->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &CzelComboAuto::OnListActivated, this);
+    // The open popup holds the keyboard: the keys meant for the list are handled as in the
+    // box, and the characters typed are put into the box.
+    m_pPopup->Bind(wxEVT_CHAR_HOOK, &CzelComboAuto::OnPopupKey, this);
+    m_pList->Bind(wxEVT_CHAR, &CzelComboAuto::OnPopupChar, this);
+    m_pList->GetMainWindow()->Bind(wxEVT_CHAR, &CzelComboAuto::OnPopupChar, this);
     FillList(wxEmptyString);
 }
 
@@ -457,6 +462,35 @@ void CzelComboAuto::OnKeyDown(wxKeyEvent& event)
             m_bTyping = true;
             event.Skip();
     }
+}
+
+void CzelComboAuto::OnPopupKey(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode()) {
+        case WXK_TAB:
+        case WXK_DOWN:
+        case WXK_UP:
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+        case WXK_ESCAPE:
+            OnKeyDown(event);
+            if (event.GetKeyCode() == WXK_TAB || m_nPopup == kHidden)
+                m_pText->SetFocus();
+            return;
+        default:
+            event.DoAllowNextEvent();
+            event.Skip();
+    }
+}
+
+void CzelComboAuto::OnPopupChar(wxKeyEvent& event)
+{
+    m_bTyping = true;
+    // The box may have selected its whole text when the popup gave it the focus back;
+    // typing goes on at the caret.
+    const long nCaret = m_pText->GetInsertionPoint();
+    m_pText->SetSelection(nCaret, nCaret);
+    m_pText->EmulateKeyPress(event);
 }
 
 void CzelComboAuto::OnTextEnter(wxCommandEvent& WXUNUSED(event))

@@ -93,6 +93,8 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnText(wxCommandEvent& event);
     void OnTextEnter(wxCommandEvent& event);
+    void OnPopupKey(wxKeyEvent& event);
+    void OnPopupChar(wxKeyEvent& event);
     void OnListMotion(wxMouseEvent& event);
     void OnListActivated(wxDataViewEvent& event);
 
