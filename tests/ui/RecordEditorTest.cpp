@@ -8,6 +8,7 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/spinctrl.h>
+#include <wx/splitter.h>
 #include <wx/stattext.h>
 
 #include <functional>
@@ -246,7 +247,29 @@ TEST_F(RecordEditorTest, ClosingStoresNothingAndABlankHeaderIsRefusedWithATip)
     EXPECT_EQ(FieldOf(*Current(), "note"), "as it was");
 }
 
-TEST_F(RecordEditorTest, ListActivationEnterAndAPageDoubleClickOpenTheEditor)
+TEST_F(RecordEditorTest, EachTypeRemembersItsSizeAndSash)
+{
+    OpenSafe();
+    const auto sash = [](wxWindow* p, const char* szType) {
+        return Find<wxSplitterWindow>(p, wxString("m_pSplitterVDlg_") + szType);
+    };
+    InEditor(ID_vhROW_NEW_NOTE, [&](CvhDlgBase* p) {
+        EXPECT_EQ(p->GetSize(), wxSize(CvhDlgBase::kWidth, CvhDlgBase::kHeight));
+        EXPECT_EQ(sash(p, "Note")->GetSashPosition(), 250);
+        p->SetSize(920, 580);
+        sash(p, "Note")->SetSashPosition(310);
+    });
+    InEditor(ID_vhROW_NEW_NOTE, [&](CvhDlgBase* p) {
+        EXPECT_EQ(p->GetSize(), wxSize(920, 580));
+        EXPECT_EQ(sash(p, "Note")->GetSashPosition(), 310);
+    });
+    InEditor(ID_vhROW_NEW_URL, [&](CvhDlgBase* p) {
+        EXPECT_EQ(p->GetSize(), wxSize(CvhDlgBase::kWidth, CvhDlgBase::kHeight));
+        EXPECT_EQ(sash(p, "Url")->GetSashPosition(), 250);
+    });
+}
+
+TEST_F(RecordEditorTest, ARowActivatedInTheListOrAPageDoubleClickedOpensTheEditor)
 {
     OpenSafe({{"Note", "Kept", "text"}});
     View()->SelectByGuid(vhtest::QueryOne("select guid from vh_row;", "guid"));
