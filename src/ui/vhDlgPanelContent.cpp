@@ -121,8 +121,8 @@ wxPanel* CvhDlgPanelContent::AddPage(const char* szLabelKey)
 void CvhDlgPanelContent::AddAttachPage()
 {
     wxPanel* pPage = AddPage("lbl-Attach");
-    // The attachment panel of the record (its guid in "Row") is created here, filling the
-    // page; until it exists the page stays empty.
+    // The one place the attachment panel (CqpPanelAttach) of the record - its guid is
+    // "Row"/guid - is created, filling the page. Until that panel exists the page is empty.
     (void)pPage;
 }
 
