@@ -1,6 +1,7 @@
 // The suggestion combo on a host of the test's own: filtering while typing, the fixed and
 // the remembered entries, the keys, and editing and deleting entries from the list.
 #include <gtest/gtest.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
@@ -345,6 +346,27 @@ TEST_F(ComboAutoTest, RealKeysKeepTypingIntoTheBoxWhileTheListIsOpen)
     settle();
     EXPECT_EQ(m_pCombo->GetValue(), "Bern");
     EXPECT_EQ(m_chosen, std::vector<std::string>{"Bern"});
+}
+
+TEST_F(ComboAutoTest, ThePopupOpensBelowOrWhereThereIsNoRoomAbove)
+{
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    for (const int y : {40, screen.GetBottom() - 120}) {
+        m_pWindow->SetSize(60, y, 400, 80);
+        Flush();
+        const wxRect combo = m_pCombo->GetScreenRect();
+        m_pCombo->ShowPopup();
+        const wxRect popup = wxWindow::FindWindowByName("ComboAutoList_ac_adress_city")
+                                 ->GetParent()
+                                 ->GetScreenRect();
+        EXPECT_EQ(popup.GetSize(), wxSize(CzelComboAuto::kPopupWidth, CzelComboAuto::kPopupHeight));
+        EXPECT_EQ(popup.x, combo.x);
+        if (y == 40)
+            EXPECT_EQ(popup.y, combo.GetBottom() + 1) << y;
+        else
+            EXPECT_EQ(popup.GetBottom(), combo.GetTop() - 1) << y;
+        m_pCombo->HidePopup();
+    }
 }
 
 TEST(MaskedFieldTest, DigitsAreLaidIntoTheMask)

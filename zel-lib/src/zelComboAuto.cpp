@@ -308,7 +308,7 @@ void CzelComboAuto::ShowPopup()
     int x = rc.GetLeft();
     if (x + kPopupWidth > screen.GetRight())
         x = std::max(screen.GetLeft(), rc.GetRight() - kPopupWidth);
-    int y = rc.GetBottom();
+    int y = rc.GetBottom() + 1;
     if (screen.GetBottom() - rc.GetBottom() < kPopupHeight)
         y = rc.GetTop() - kPopupHeight;
     m_pPopup->Position(wxPoint(x, y), wxSize(0, 0));
