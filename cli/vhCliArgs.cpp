@@ -101,6 +101,20 @@ const std::vector<SCommand>& Commands()
          2,
          2,
          {}},
+        {"export",
+         "SAFE GUID... --out FILE   (the row file's password on the second line, empty for none)",
+         2,
+         kMany,
+         {{"out", true, false}}},
+        {"import",
+         "SAFE FILE [--category KEY]   (a password-protected file's password on the second line)",
+         2,
+         2,
+         {{"category", true, false}}},
+        {"attach", "SAFE GUID FILE [--title T]", 3, 3, {{"title", true, false}}},
+        {"attachments", "SAFE GUID", 2, 2, {}},
+        {"get-attachment", "SAFE ATTACHMENT_GUID --out FILE", 2, 2, {{"out", true, false}}},
+        {"detach", "SAFE ATTACHMENT_GUID", 2, 2, {}},
     };
     return s_commands;
 }

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "cli/vhCliArgs.h"
+#include "cli/vhCliAttachCommands.h"
 #include "cli/vhCliCategoryCommands.h"
 #include "cli/vhCliError.h"
 #include "cli/vhCliHistoryCommands.h"
 #include "cli/vhCliJsonTransfer.h"
 #include "cli/vhCliRecordCommands.h"
+#include "cli/vhCliRowFileCommands.h"
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
 
@@ -57,6 +59,12 @@ void CvhCliCommands::Run()
         {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
         {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
+        {"export", Of(&CvhCliRowFileCommands::Export)},
+        {"import", Of(&CvhCliRowFileCommands::Import)},
+        {"attach", Of(&CvhCliAttachCommands::Attach)},
+        {"attachments", Of(&CvhCliAttachCommands::Attachments)},
+        {"get-attachment", Of(&CvhCliAttachCommands::GetAttachment)},
+        {"detach", Of(&CvhCliAttachCommands::Detach)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())

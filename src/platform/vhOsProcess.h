@@ -1,11 +1,13 @@
 #pragma once
 // Services of the operating system that concern this process and its memory: no core
-// dumps, and overwriting secrets in a way the compiler cannot leave out.
+// dumps, overwriting secrets in a way the compiler cannot leave out, and starting
+// another program.
 //
 // Nothing here raises; each call tells by its result.
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 // Keeps the memory of this process out of core dumps from now on: no core file is
 // written when it crashes and other processes of the same user cannot attach to it
@@ -30,3 +32,9 @@ public:
 private:
     std::string& m_s;
 };
+
+// Starts the program args[0] (looked up in the PATH) with the other elements as its
+// arguments, each passed as it stands: no shell sees them, so quotes, blanks and
+// semicolons in a value are just characters. Does not wait for it to end; it is reaped
+// in the background. False when args is empty or the program could not be started.
+bool g_f_OsStartProgram(const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 #include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
+#include "store/vhAttachments.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
@@ -15,6 +16,7 @@
 #include "store/vhNotify.h"
 #include "store/vhRecords.h"
 #include "store/vhRowStore.h"
+#include "store/vhSafeFieldRules.h"
 #include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 
@@ -86,6 +88,27 @@ void StoreOrRaise(CTcpDataTreeItem& oRecord)
                                  "' was not stored"));
 }
 
+// Attachments come from outside as well as from the attachment page: the page's size
+// limit holds for both, checked before anything is stored.
+void RefuseLargeAttachments(const CTcpDataTreeItem& oContainer)
+{
+    const CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach");
+    for (const CTcpDataTreeItem* p = pAttach ? pAttach->FindChild("Row") : nullptr; p;
+         p = p->FindNext("Row")) {
+        const CTcpDataTreeItem* pData = p->FindChild("attach_data");
+        g_f_CheckAttachSize(pData ? pData->GetDataLen() : 0);
+    }
+}
+
+// The category a container's records are filed under as they come in: one of the user's,
+// not the root; null for none. The built-in ones are the synchronisations' to file under.
+const CTcpDataTreeItem* ImportCategory(const std::string& sKey)
+{
+    if (sKey.empty() || sKey == g_szCategoryRootKey)
+        return nullptr;
+    return FindCategoryIn(g_f_GetCategoryTree(), sKey);
+}
+
 }  // namespace
 
 std::string g_f_OpenSafeDbguid()
@@ -109,6 +132,32 @@ void g_f_MakeRowContainer(const std::vector<std::string>& guids, CTcpDataTreeIte
         pRows->AddChild("Row")->CopyFrom(oRecord.FindChild("Row"));
         AppendRows("select * from vh_attach where parent_guid=?;", sGuid, pAttach);
     }
+}
+
+std::vector<std::string> g_f_CategoryRecordGuids(const std::string& sKey, bool bSubCategories)
+{
+    std::vector<std::string> guids;
+    const bool bAll = sKey == g_szCategoryRootKey;
+    const std::string sMatch = bSubCategories ? GetSubCategoryKeys(sKey) : sKey;
+    if (!bAll && sMatch.empty())
+        return guids;
+    try {
+        // The category keys reach the search table only as a bound MATCH argument.
+        DBIpp::CSthPtr p = bAll ? DBIpp::CSthPtr(g_oDbh.Prepare(
+                                      "select guid from vh_row where is_deleted=0 order by id;"))
+                                : PrepareWithGuid(
+                                      "select vh_row.guid from vh_row, vh_row_keys "
+                                      "where vh_row.guid=vh_row_keys.parent_guid "
+                                      "and vh_row.is_deleted=0 and "
+                                      "vh_row_keys.vh_categorys MATCH ? "
+                                      "order by vh_row.id;",
+                                      sMatch);
+        while (const DBIpp::CRow* pRow = p->Fetch())
+            guids.push_back(pRow->GetString("guid"));
+    } catch (const DBIpp::CEx& e) {
+        throw vhExStd(e.what());
+    }
+    return guids;
 }
 
 bool g_f_IsForeignContainer(const CTcpDataTreeItem& oContainer)
@@ -170,6 +219,45 @@ int g_f_FileRowContainer(const CTcpDataTreeItem& oContainer, const std::string& 
         ++nStored;
     }
     if (bForeign)
+        StoreAttachments(oContainer);
+    oTx.Commit();
+    return nStored;
+}
+
+int g_f_ImportRowContainer(const CTcpDataTreeItem& oContainer, const std::string& sKey,
+                           bool bAttachments)
+{
+    if (bAttachments)
+        RefuseLargeAttachments(oContainer);
+    const CTcpDataTreeItem* pCategory = ImportCategory(sKey);
+    const CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
+    int nStored = 0;
+    CvhTransaction oTx;
+    for (const CTcpDataTreeItem* p = pRows ? pRows->FindChild("Row") : nullptr; p;
+         p = p->FindNext("Row")) {
+        if (!IsRecordRow(*p))
+            continue;
+        CTcpDataTreeItem oRecord;
+        g_f_ContainerRecord(*p, oRecord);
+        CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+        if (CTcpDataTreeItem* pPacked = pRow->FindChild("row_data"))
+            pPacked->Remove();
+        if (pCategory)
+            pRow->GetChild("row_data_tree")
+                ->GetChild("categorys")
+                ->SetChildText(sKey, pCategory->GetText());
+        CTcpDataTreeItem oStored;
+        if (g_f_LoadRecord(pRow->GetChildText("guid"), oStored)) {
+            const CTcpDataTreeItem* pStored = oStored.FindChild("Row");
+            pRow->SetChildText("id", pStored->GetChildText("id"));
+            pRow->PlusChilds(pStored);
+        } else {
+            pRow->SetChildText("id", "");
+        }
+        StoreOrRaise(oRecord);
+        ++nStored;
+    }
+    if (bAttachments)
         StoreAttachments(oContainer);
     oTx.Commit();
     return nStored;

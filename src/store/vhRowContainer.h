@@ -27,6 +27,12 @@ std::string g_f_OpenSafeDbguid();
 // fields cannot be unpacked; oOut is then incomplete.
 void g_f_MakeRowContainer(const std::vector<std::string>& guids, Strata::CTcpDataTreeItem& oOut);
 
+// The guids of the live records (not in the trash) filed under the category sKey, with
+// bSubCategories also those under every category below it, in the order they were
+// stored; for the root "0" every live record. Unknown keys have none. Raises vhExStd with
+// the database's message when they cannot be read.
+std::vector<std::string> g_f_CategoryRecordGuids(const std::string& sKey, bool bSubCategories);
+
 // Whether the container's records come from another safe than the open one (its
 // "dbguid" differs, also when it has none).
 bool g_f_IsForeignContainer(const Strata::CTcpDataTreeItem& oContainer);
@@ -62,3 +68,19 @@ void g_f_TakeInRowContainer(Strata::CTcpDataTreeItem& oContainer);
 // DBIpp::CEx for other database errors. Returns the number of records stored.
 int g_f_FileRowContainer(const Strata::CTcpDataTreeItem& oContainer, const std::string& sKey,
                          const std::string& sTitle, bool bRemove);
+
+// Takes the records of a container into the open safe, as loading a row file and pasting
+// do. Each record is matched by guid: one the safe has is merged (the incoming values
+// win, fields only the stored record has stay) and updated, any other inserted; each is
+// also filed under the category sKey when that names one of the user's categories (other
+// keys, the root "0", the trash and the built-in ones among them, file under nothing
+// new). With bAttachments the container's attachments are stored too, each matched by
+// its guid. Rows without a guid or a field tree are skipped.
+//
+// Attachments larger than the option AttachMaxSize (in millions of bytes) refuse the
+// whole container before anything is stored: vhExStd with the text of
+// "msg-attach-max-size". One transaction: any failure takes everything back and raises
+// (vhExStd with the database's message when a record cannot be stored, DBIpp::CEx for
+// other database errors). Returns the number of records stored.
+int g_f_ImportRowContainer(const Strata::CTcpDataTreeItem& oContainer, const std::string& sKey,
+                           bool bAttachments);

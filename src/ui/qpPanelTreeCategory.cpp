@@ -21,6 +21,7 @@
 #include "ui/vhIds.h"
 #include "ui/vhModal.h"
 #include "ui/vhPageEvents.h"
+#include "ui/vhRowTransfer.h"
 #include "ui/vhTip.h"
 #include "ui/vhTreeDataObject.h"
 #include "ui/wxDropTargetCateg.h"
@@ -526,10 +527,42 @@ void CqpPanelTreeCategory::OnCommand(wxCommandEvent& event)
         case ID_vhHISTORY_CATEGORY:
             ShowHistory();
             break;
+        // A category's records leave by the clipboard, a row file or e-mail (with the
+        // sub-category box, those below it too); what comes in is filed under it. These
+        // never reach the list's commands of the same ids.
+        case ID_vhCOPY_ROWS_FROM_CATEGORY:
+        case ID_vhSAVE_ROWS_FROM_CATEGORY:
+        case ID_vhSEND_BY_EMAIL: {
+            std::vector<std::string> guids;
+            try {
+                guids = g_f_CategoryRecordGuids(GetSelectedKey(), m_bShowSubCategory);
+            } catch (const std::exception& e) {
+                vhShowError(e, this);
+                break;
+            }
+            if (guids.empty())
+                break;
+            if (event.GetId() == ID_vhCOPY_ROWS_FROM_CATEGORY)
+                vhRowTransfer::Copy(this, guids);
+            else if (event.GetId() == ID_vhSAVE_ROWS_FROM_CATEGORY)
+                vhRowTransfer::SaveToFile(this, guids);
+            else
+                vhRowTransfer::SendByEmail(this, guids);
+            break;
+        }
+        case ID_vhPASTE_ROWS_TO_CATEGORY:
+        case ID_vhLOAD_ROWS_TO_CATEGORY: {
+            const int nStored = event.GetId() == ID_vhPASTE_ROWS_TO_CATEGORY
+                                    ? vhRowTransfer::Paste(this, GetSelectedKey())
+                                    : vhRowTransfer::LoadFromFile(this, GetSelectedKey());
+            if (nStored > 0) {
+                wxCommandEvent changed(vhEVT_ROWS_CHANGED, GetId());
+                changed.SetEventObject(this);
+                GetEventHandler()->ProcessEvent(changed);
+            }
+            break;
+        }
         default:
-            // Copying, pasting, row files and e-mail of a category's records come with the
-            // row files; until then they do nothing (and must not reach the list's commands
-            // of the same ids).
             break;
     }
 }

@@ -25,6 +25,7 @@
 #include "ui/vhPanelBtn.h"
 #include "ui/vhPanelContent.h"
 #include "ui/vhPanelRowContent.h"
+#include "ui/vhRowTransfer.h"
 #include "ui/vhTip.h"
 #include "ui/vhTreeDataObject.h"
 #include "wxExt/src/wxExtResources.h"
@@ -147,9 +148,32 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
             if (CvhDlgHistoryAllRows::Run(this))
                 RefreshAfterStore();
             break;
+        // Records by the clipboard, row files and e-mail: the selected ones go out, and
+        // what comes in is filed also under the selected category.
+        case ID_vhCOPY:
+        case ID_vhSAVE_ROWS_TO_FILE:
+        case ID_vhSEND_BY_EMAIL: {
+            std::vector<std::string> guids;
+            if (!m_pModel->GetColumnOfRows(GetSelectedRows(), "guid", &guids) || guids.empty())
+                break;
+            if (event.GetId() == ID_vhCOPY)
+                vhRowTransfer::Copy(this, guids);
+            else if (event.GetId() == ID_vhSAVE_ROWS_TO_FILE)
+                vhRowTransfer::SaveToFile(this, guids);
+            else
+                vhRowTransfer::SendByEmail(this, guids);
+            break;
+        }
+        case ID_vhPASTE:
+            if (vhRowTransfer::Paste(this, m_sSelectedKey) > 0)
+                RefreshAfterStore();
+            break;
+        case ID_vhLOAD_ROWS_FROM_FILE:
+            if (vhRowTransfer::LoadFromFile(this, m_sSelectedKey) > 0)
+                RefreshAfterStore();
+            break;
         default:
-            // Copy, paste, row files, e-mail, history and the synchronisations arrive with
-            // their own windows.
+            // The synchronisations arrive with their own windows.
             break;
     }
 }
