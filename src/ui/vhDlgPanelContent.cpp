@@ -6,7 +6,9 @@
 #include "store/vhCategories.h"
 #include "store/vhGlobals.h"
 #include "store/vhRecordTypes.h"
+#include "store/vhRowContainer.h"
 #include "strata/TcpDataTreeItem.h"
+#include "ui/qpPanelAttach.h"
 #include "ui/vhComboHost.h"
 #include "ui/vhTip.h"
 #include "zel-lib/src/zelComboAuto.h"
@@ -121,9 +123,17 @@ wxPanel* CvhDlgPanelContent::AddPage(const char* szLabelKey)
 void CvhDlgPanelContent::AddAttachPage()
 {
     wxPanel* pPage = AddPage("lbl-Attach");
-    // The one place the attachment panel (CqpPanelAttach) of the record - its guid is
-    // "Row"/guid - is created, filling the page. Until that panel exists the page is empty.
-    (void)pPage;
+    // Files hang on a stored record: a new one or a copy not yet saved shows an empty page,
+    // and the files are added once it has been saved.
+    const CTcpDataTreeItem* pRow = m_oRecord.FindChild("Row");
+    const bool bStored = pRow && !pRow->GetChildText("id").empty();
+    auto* pAttach = new CqpPanelAttach(pPage, g_f_OpenSafeDbguid(),
+                                       bStored ? pRow->GetChildText("guid") : std::string());
+    // Laid out at its own size at once, not squeezed into a panel's first default size.
+    wxSize oSize = pAttach->GetBestSize();
+    oSize.IncTo(wxSize(400, 250));
+    pAttach->SetSize(oSize);
+    pPage->GetSizer()->Add(pAttach, 1, wxEXPAND | wxALL, kGap);
 }
 
 wxFlexGridSizer* CvhDlgPanelContent::AddGrid(wxPanel* pPage, int nPairs)

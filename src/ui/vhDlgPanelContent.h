@@ -64,7 +64,7 @@ protected:
 
     // A page of the book, captioned by the text key, with a vertical sizer.
     wxPanel* AddPage(const char* szLabelKey);
-    // The attachments page of the record.
+    // The attachments page of the record: its files once it is stored, else empty.
     void AddAttachPage();
     // A grid of caption/control pairs (nPairs per row) in the page's sizer.
     static wxFlexGridSizer* AddGrid(wxPanel* pPage, int nPairs);

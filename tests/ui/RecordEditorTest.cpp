@@ -7,6 +7,7 @@
 #include <wx/datectrl.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
+#include <wx/notebook.h>
 #include <wx/spinctrl.h>
 #include <wx/splitter.h>
 #include <wx/stattext.h>
@@ -15,11 +16,13 @@
 #include <memory>
 
 #include "SafeViewFixture.h"
+#include "store/vhAttachments.h"
 #include "store/vhGlobals.h"
 #include "store/vhPasswordGen.h"
 #include "store/vhRecords.h"
 #include "store/vhRowStore.h"
 #include "tests/store/QueryRows.h"
+#include "ui/qpPanelAttach.h"
 #include "ui/vhDbFrame.h"
 #include "ui/vhDlgBase.h"
 #include "ui/vhDlgPanelContact.h"
@@ -463,6 +466,24 @@ TEST_F(RecordEditorTest, PhotoIsChangedSavedAndDeleted)
         Press(p, CvhDlgBase::ID_SAVE);
     });
     EXPECT_EQ(Current()->FindChild("Row")->FindChild("row_data_tree")->FindChild("photo"), nullptr);
+}
+
+TEST_F(RecordEditorTest, TheAttachmentsPageShowsAStoredRecordsFilesOnly)
+{
+    OpenSafe();
+    const std::string sGuid = StoreContact({{"FirstName", "Ann"}});
+    Write("letter.txt", "dear Ann");
+    g_f_AttachFile(sGuid, (m_dir / "letter.txt").string(), "");
+    const auto count = [](CvhDlgBase* p) {
+        wxNotebook* pBook = p->GetPanel()->GetBook();
+        wxWindow* pPage = pBook->GetPage(pBook->GetPageCount() - 1);
+        EXPECT_EQ(pBook->GetPageText(pBook->GetPageCount() - 1), g_f_Text("lbl-Attach"));
+        auto* pAttach = Find<CqpPanelAttach>(pPage, "PanelAttach");
+        return pAttach ? pAttach->GetCount() : -1;
+    };
+    InEditor(ID_vhROW_EDIT, [&](CvhDlgBase* p) { EXPECT_EQ(count(p), 1); });
+    InEditor(ID_vhROW_CLONE, [&](CvhDlgBase* p) { EXPECT_EQ(count(p), 0); });
+    InEditor(ID_vhROW_NEW_NOTE, [&](CvhDlgBase* p) { EXPECT_EQ(count(p), 0); });
 }
 
 TEST_F(RecordEditorTest, AFailedStoreKeepsTheEditorOpenWithTheInput)
