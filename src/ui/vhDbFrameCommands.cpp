@@ -12,6 +12,7 @@
 #include "store/vhRowContainer.h"
 #include "ui/qpPanelTreeCategory.h"
 #include "ui/vhDbFrame.h"
+#include "ui/vhDlgBase.h"
 #include "ui/vhDlgChangePass.h"
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
@@ -44,9 +45,16 @@ std::string Utf8(const wxString& s)
 }
 }  // namespace
 
-int CvhDbFrame::RunEditor(CTcpDataTreeItem& WXUNUSED(oRecord))
+int CvhDbFrame::RunEditor(CTcpDataTreeItem& oRecord)
 {
-    return wxID_CANCEL;
+    const CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    try {
+        CvhDlgBase dlg(this, pRow ? pRow->GetChildText("row_type_name") : std::string(), oRecord);
+        return dlg.ShowModal();
+    } catch (const std::exception& e) {
+        vhShowError(e, this);
+        return wxID_CANCEL;
+    }
 }
 
 void CvhDbFrame::NewRecord(const std::string& sType)
