@@ -111,6 +111,10 @@ const std::vector<SCommand>& Commands()
          2,
          2,
          {{"category", true, false}}},
+        {"attach", "SAFE GUID FILE [--title T]", 3, 3, {{"title", true, false}}},
+        {"attachments", "SAFE GUID", 2, 2, {}},
+        {"get-attachment", "SAFE ATTACHMENT_GUID --out FILE", 2, 2, {{"out", true, false}}},
+        {"detach", "SAFE ATTACHMENT_GUID", 2, 2, {}},
     };
     return s_commands;
 }

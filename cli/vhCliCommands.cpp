@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/vhCliArgs.h"
+#include "cli/vhCliAttachCommands.h"
 #include "cli/vhCliCategoryCommands.h"
 #include "cli/vhCliError.h"
 #include "cli/vhCliHistoryCommands.h"
@@ -60,6 +61,10 @@ void CvhCliCommands::Run()
         {"sync", Of(&CvhCliSyncCommands::Sync)},
         {"export", Of(&CvhCliRowFileCommands::Export)},
         {"import", Of(&CvhCliRowFileCommands::Import)},
+        {"attach", Of(&CvhCliAttachCommands::Attach)},
+        {"attachments", Of(&CvhCliAttachCommands::Attachments)},
+        {"get-attachment", Of(&CvhCliAttachCommands::GetAttachment)},
+        {"detach", Of(&CvhCliAttachCommands::Detach)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())

@@ -7,6 +7,7 @@
 #include "dbipp/Owned.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
+#include "store/vhAttachments.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhExStd.h"
@@ -91,14 +92,11 @@ void StoreOrRaise(CTcpDataTreeItem& oRecord)
 // limit holds for both, checked before anything is stored.
 void RefuseLargeAttachments(const CTcpDataTreeItem& oContainer)
 {
-    const long nMb = g_pGlobals ? g_pGlobals->GetOptionInt("AttachMaxSize", 2) : 2;
-    const long long nLimit = static_cast<long long>(nMb) * 1000000;
     const CTcpDataTreeItem* pAttach = oContainer.FindChild("vh_attach");
     for (const CTcpDataTreeItem* p = pAttach ? pAttach->FindChild("Row") : nullptr; p;
          p = p->FindNext("Row")) {
         const CTcpDataTreeItem* pData = p->FindChild("attach_data");
-        if (pData && pData->GetDataLen() > nLimit)
-            throw vhExStd(g_f_TextWith("msg-attach-max-size", std::to_string(nMb)));
+        g_f_CheckAttachSize(pData ? pData->GetDataLen() : 0);
     }
 }
 

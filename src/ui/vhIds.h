@@ -62,4 +62,11 @@ enum {
     ID_vhCHANGE_PASSWD = 6180,
     ID_vhSHOW_BIRTHDAY = 6181,
     ID_vhSAFE_LOCK = 6182,
+    // The attachment page.
+    ID_qpATTACH_RELOAD = 6161,  // a written-back attachment: reload, remove the file
+    ID_qpADD_FILE = 6188,
+    ID_qpEDIT_ROW = 6189,
+    ID_qpDEL_ROW = 6190,
+    ID_qpOPEN_FILE = 6191,
+    ID_qpSAVE_AS = 6192,
 };

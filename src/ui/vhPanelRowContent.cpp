@@ -4,6 +4,8 @@
 #include <wx/sizer.h>
 
 #include "store/vhGlobals.h"
+#include "store/vhRowContainer.h"
+#include "ui/qpPanelAttach.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhHtmlContent.h"
 #include "ui/vhHtmlHistory.h"
@@ -19,8 +21,7 @@ CvhPanelRowContent::CvhPanelRowContent(wxWindow* pParent, const wxString& sName)
                                 wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS);
     m_pBook->SetArtProvider(new wxAuiSimpleTabArt);
     m_pContent = new CvhHtmlContent(m_pBook);
-    m_pAttach = new wxPanel(m_pBook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
-                            "PanelAttach");
+    m_pAttach = new CqpPanelAttach(m_pBook, g_f_OpenSafeDbguid(), std::string());
     m_pHistory = new CvhHtmlHistory(m_pBook);
     m_pBook->AddPage(m_pContent, wxEmptyString, true);
     m_pBook->AddPage(m_pAttach, wxEmptyString);
@@ -37,6 +38,7 @@ CvhPanelRowContent::CvhPanelRowContent(wxWindow* pParent, const wxString& sName)
         pPage->SetDropTarget(new CvhDropTargetTabs(this));
     }
     m_pHistory->Bind(vhEVT_HISTORY_CLEARED, &CvhPanelRowContent::OnHistoryCleared, this);
+    m_pAttach->Bind(qpEVT_ATTACH_COUNT, &CvhPanelRowContent::OnAttachCount, this);
     Load(&m_oRecord);
 }
 
@@ -59,8 +61,7 @@ void CvhPanelRowContent::Load(const CTcpDataTreeItem* pRecord)
 void CvhPanelRowContent::Rerender()
 {
     m_pContent->ShowRecord(&m_oRecord);
-    // The attachments page lists them once attachments exist; until then it holds none.
-    m_nAttachCount = 0;
+    m_nAttachCount = m_pAttach->Load(GetGuid());
     m_nHistoryCount = m_pHistory->ShowHistory(GetGuid());
     NamePages();
 }
@@ -106,6 +107,13 @@ void CvhPanelRowContent::OnDoubleClick(wxMouseEvent& event)
     evt.SetEventObject(this);
     evt.SetString(wxString::FromUTF8(sGuid));
     GetEventHandler()->ProcessEvent(evt);
+}
+
+void CvhPanelRowContent::OnAttachCount(wxCommandEvent& event)
+{
+    m_nAttachCount = event.GetInt();
+    NamePages();
+    event.Skip();
 }
 
 void CvhPanelRowContent::OnHistoryCleared(wxCommandEvent& event)

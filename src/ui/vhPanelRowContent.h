@@ -8,6 +8,7 @@
 
 #include "strata/TcpDataTreeItem.h"
 
+class CqpPanelAttach;
 class CvhHtmlContent;
 class CvhHtmlHistory;
 
@@ -29,6 +30,7 @@ public:
 
     CvhHtmlContent* GetContentPage() const { return m_pContent; }
     CvhHtmlHistory* GetHistoryPage() const { return m_pHistory; }
+    CqpPanelAttach* GetAttachPage() const { return m_pAttach; }
     wxAuiNotebook* GetBook() const { return m_pBook; }
     int GetAttachCount() const { return m_nAttachCount; }
     int GetHistoryCount() const { return m_nHistoryCount; }
@@ -37,11 +39,12 @@ private:
     void NamePages();
     void OnDoubleClick(wxMouseEvent& event);
     void OnHistoryCleared(wxCommandEvent& event);
+    void OnAttachCount(wxCommandEvent& event);
 
     Strata::CTcpDataTreeItem m_oRecord;
     wxAuiNotebook* m_pBook = nullptr;
     CvhHtmlContent* m_pContent = nullptr;
-    wxPanel* m_pAttach = nullptr;
+    CqpPanelAttach* m_pAttach = nullptr;
     CvhHtmlHistory* m_pHistory = nullptr;
     int m_nAttachCount = 0;
     int m_nHistoryCount = 0;
