@@ -91,9 +91,12 @@ void Log(const std::string& s)
     g_f_Sync_Log(s);
 }
 
-// Database time stamps are UTC, whatever zone Outlook shows its times in.
+// Database time stamps are UTC, whatever zone Outlook shows its times in. Without a time
+// the stamp is empty: older than any other.
 std::string Stamp(const wxDateTime& o)
 {
+    if (!o.IsValid())
+        return std::string();
     return std::string(o.Format("%Y-%m-%d %H:%M:%S", wxDateTime::UTC).utf8_str());
 }
 
@@ -333,6 +336,13 @@ private:
 
     void SendOne(const CTcpDataTreeItem& oLocal, const CTcpDataTreeItem* pOutlook)
     {
+        // A record whose fields cannot be read would empty its contact: it stays out.
+        CTcpDataTreeItem oRow;
+        oRow.CopyFrom(&oLocal);
+        if (!oRow.UnpackChild("row_data", "row_data_tree")) {
+            Log("Cannot read record '" + oLocal.GetChildText("guid") + "'");
+            return;
+        }
         const bool bDeleted = oLocal.GetChildText("is_deleted") != "0";
         std::unique_ptr<IvhOutlookItem> pItem;
         if (pOutlook) {
@@ -358,16 +368,13 @@ private:
             return;
         }
         Log("Save item - '" + sFullName + "'");
-        WriteRecord(oLocal, *pItem);
+        WriteRecord(oRow, *pItem);
     }
 
-    void WriteRecord(const CTcpDataTreeItem& oLocal, IvhOutlookItem& oItem)
+    // oRow: the record's row with its fields unpacked.
+    void WriteRecord(const CTcpDataTreeItem& oRow, IvhOutlookItem& oItem)
     {
-        CTcpDataTreeItem oRow;
-        oRow.SetName("Row");
-        oRow.CopyFrom(&oLocal);
-        oRow.UnpackChild("row_data", "row_data_tree");
-        const CTcpDataTreeItem* pTree = oRow.GetChild("row_data_tree");
+        const CTcpDataTreeItem* pTree = oRow.FindChild("row_data_tree");
         auto field = [pTree](const char* sz) { return pTree->GetChildText(sz); };
 
         Step("FullName", [&] { oItem.SetText("FullName", field("row_header")); });
@@ -388,7 +395,7 @@ private:
             Step("AddPicture", [&] { oItem.AddPicture(oFile.Path()); });
         }
         Step("UserProperties",
-             [&] { oItem.SetUserProperty(g_szOutlookGuidProperty, oLocal.GetChildText("guid")); });
+             [&] { oItem.SetUserProperty(g_szOutlookGuidProperty, oRow.GetChildText("guid")); });
         Step("Save", [&] { oItem.Save(); });
         if (m_oDeletedIds.count(Step("EntryID", [&] { return oItem.EntryId(); })))
             Step("Move", [&] { oItem.Move(*m_pContacts); });

@@ -23,7 +23,8 @@ extern const char* const g_szOutlookGuidProperty;
 // - reads Deleted Items: a contact there that belongs to a record arrives deleted;
 // - runs the contact sync with the options; sending adds, updates and deletes Outlook
 //   contacts, moves one back out of Deleted Items when its record lives again, and
-//   passes pictures through a temporary "pic-" file.
+//   passes pictures through a temporary "pic-" file; a record whose fields cannot be read
+//   is passed over with a log line naming its guid.
 // Temporary files are made in tmp_files with names of their own, owner-only, and removed
 // on every way out.
 // Logs what it does and ends with the summary of the records and the total line for
