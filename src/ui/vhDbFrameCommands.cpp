@@ -17,6 +17,7 @@
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
+#include "ui/vhDlgSyncOutlook.h"
 #include "ui/vhDlgSyncUsb.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhEvents.h"
@@ -179,6 +180,12 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
             if (vhRowTransfer::LoadFromFile(this, m_sSelectedKey) > 0)
                 RefreshAfterStore();
             break;
+        case ID_vhSYNC_OUTLOOK: {
+            // The views reload on the dialog's vhEVT_SYNC_FINISHED.
+            CvhDlgSyncOutlook dlg(this);
+            dlg.ShowModal();
+            break;
+        }
         default:
             // The synchronisations arrive with their own windows.
             break;
