@@ -53,6 +53,9 @@ bool CqpPanelAttach::SafeIsOpen() const
 int CqpPanelAttach::Load(const std::string& sGuid)
 {
     m_sGuid = sGuid;
+    // A record that is not stored yet has nothing to attach files to.
+    if (wxWindow* pAdd = FindWindow(ID_qpADD_FILE))
+        pAdd->Enable(!sGuid.empty());
     std::vector<SvhAttachment> vRows;
     if (!sGuid.empty() && SafeIsOpen()) {
         try {
@@ -191,6 +194,7 @@ void CqpPanelAttach::FillContextMenu(wxMenu& oMenu) const
     oMenu.Append(ID_qpSAVE_AS, g_f_Text("lbl-save-as"));
     for (int nId : {ID_qpEDIT_ROW, ID_qpDEL_ROW, ID_qpOPEN_FILE, ID_qpSAVE_AS})
         oMenu.Enable(nId, bSel);
+    oMenu.Enable(ID_qpADD_FILE, !m_sGuid.empty());
 }
 
 void CqpPanelAttach::OnContextMenu(wxDataViewEvent&)

@@ -274,6 +274,11 @@ TEST_F(AttachPageTest, ContextMenuOffersTheCommandsForTheSelection)
     ASSERT_TRUE(Page()->GetList()->SelectGuid(sGuid));
     EXPECT_EQ(items(), (std::vector<std::pair<wxString, bool>>{
                            {add, true}, {edit, true}, {del, true}, {open, true}, {save, true}}));
+
+    // A record not stored yet (a new one in its editor) has nothing to attach to.
+    Page()->Load("");
+    EXPECT_FALSE(Page()->FindWindow(ID_qpADD_FILE)->IsEnabled());
+    EXPECT_EQ(items().front(), std::make_pair(add, false));
 }
 
 TEST_F(AttachPageTest, EditRenamesAndSaveAsWritesTheStoredBytes)
