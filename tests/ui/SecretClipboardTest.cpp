@@ -64,14 +64,20 @@ TEST_F(SecretClipboardTest, CopiedValueCarriesTheHintAndGoesAfterTheTime)
 {
     CvhHtmlContent* pPage = OpenCard();
     EXPECT_EQ(vhGetSecretClearAfter(), 30 * 1000);
-    vhSetSecretClearAfter(300);
+    vhSetSecretClearAfter(1500);
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - start; };
     Click(pPage, "copy:1234");
     EXPECT_EQ(ClipboardText(), "1234");
     EXPECT_EQ(Hint(), "secret");
-    Wait(150);
-    EXPECT_EQ(ClipboardText(), "1234");
-    Wait(800);
+    Wait(200);
+    // A loaded machine may have spent the time already: only then is the value allowed gone.
+    if (elapsed() < std::chrono::milliseconds(1300))
+        EXPECT_EQ(ClipboardText(), "1234");
+    for (int i = 0; i < 100 && ClipboardText() != "<nothing>"; ++i)
+        Wait(100);
     EXPECT_EQ(ClipboardText(), "<nothing>");
+    EXPECT_GE(elapsed(), std::chrono::milliseconds(1500));
 }
 
 TEST_F(SecretClipboardTest, SomethingCopiedMeanwhileStays)
