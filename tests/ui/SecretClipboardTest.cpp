@@ -72,8 +72,9 @@ TEST_F(SecretClipboardTest, CopiedValueCarriesTheHintAndGoesAfterTheTime)
     EXPECT_EQ(Hint(), "secret");
     Wait(200);
     // A loaded machine may have spent the time already: only then is the value allowed gone.
-    if (elapsed() < std::chrono::milliseconds(1300))
+    if (elapsed() < std::chrono::milliseconds(1300)) {
         EXPECT_EQ(ClipboardText(), "1234");
+    }
     for (int i = 0; i < 100 && ClipboardText() != "<nothing>"; ++i)
         Wait(100);
     EXPECT_EQ(ClipboardText(), "<nothing>");
