@@ -16,6 +16,7 @@
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
+#include "ui/vhDlgSyncGoogle.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -163,6 +164,9 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         case ID_vhLOAD_ROWS_FROM_FILE:
             if (vhRowTransfer::LoadFromFile(this, m_sSelectedKey) > 0)
                 RefreshAfterStore();
+            break;
+        case ID_vhSYNC_GOOGLE:
+            CvhDlgSyncGoogle::Run(this);
             break;
         default:
             // The synchronisations arrive with their own windows.

@@ -325,7 +325,13 @@ private:
                 s += EntryXml(m_aContacts[i], "");
             TlsSend(pSsl, Answer("200 OK", s + "</feed>\n"));
         } else if (sPath == "/m8/feeds/contacts/default/full/batch" && sMethod == "POST") {
-            TlsSend(pSsl, Answer("200 OK", Batch(sBody)));
+            std::string sAnswer;
+            try {
+                sAnswer = Answer("200 OK", Batch(sBody));
+            } catch (const std::exception& e) {
+                sAnswer = Answer("400 Bad Request", e.what(), "text/plain");
+            }
+            TlsSend(pSsl, sAnswer);
         } else if (SContact* p = ByPhoto(sPath)) {
             if (sMethod == "GET" && !p->sPhoto.empty()) {
                 TlsSend(pSsl, Answer("200 OK", p->sPhoto, "image/jpeg"));
