@@ -19,7 +19,7 @@ CvhSafeCopy::CvhSafeCopy(const std::string& sDbPath, const std::string& sKeyText
     if (!wxFileExists(wxString::FromUTF8(sDbPath)))
         throw vhExStd("Can not load file  '" + sDbPath + "'");
     m_oDbh.Connect(m_pDriver.get(), "localhost", sDbPath, "", "", 0);
-    m_oDbh.Do(g_f_KeyStatement("KEY", sKeyText));
+    g_f_ApplyKey(m_oDbh, "KEY", sKeyText);
     m_oDbh.Do("PRAGMA synchronous = normal;\n");
     m_oDbh.Do("select count(*) from sqlite_master;");
 }

@@ -33,6 +33,8 @@ TEST(Layers, EachLibraryIncludesOnlyTheLayersBelowIt)
         // database directly.
         {"src/ui", {"ui", "sync", "store", "strata", "platform", "zel-lib", "wxExt"}},
         {"cli", {"cli", "sync", "store", "strata", "platform"}},
+        // The web service keeps its accounts in a database of its own.
+        {"service", {"service", "sync", "store", "dbipp", "strata", "platform"}},
     };
     const std::regex include(R"re(#\s*include\s*"([^"]*)")re");
     for (const SLayer& layer : layers) {
