@@ -145,6 +145,23 @@ TEST_F(GoogleSync, ContactsArriveAPageOfFifteenAtATime)
     }
 }
 
+// Close during the run: the reading stops before the next page and nothing is stored.
+TEST_F(GoogleSync, ACancelStopsBetweenPages)
+{
+    struct CancelOnFirstPage : vhtest::SyncRecorder {
+        void SyncLog(const std::string& sText, bool b) override
+        {
+            SyncRecorder::SyncLog(sText, b);
+            m_bCancel = m_bCancel || sText == "Loading Google Contacts...";
+        }
+    } oCancel;
+    for (int i = 1; i <= 16; ++i)
+        m_pGoogle->Add(Name("Person " + std::to_string(i)), kOld);
+    EXPECT_FALSE(Run(true));
+    EXPECT_EQ(m_pGoogle->CountRequests("GET /m8/feeds/contacts/default/full?"), 1);
+    EXPECT_EQ(One("select count(*) as n from vh_row where row_type_name='Contact';", "n"), "0");
+}
+
 // A total the feed never reaches ends with the first page that brings nothing.
 TEST_F(GoogleSync, AnEmptyPageEndsTheReading)
 {
