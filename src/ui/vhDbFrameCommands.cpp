@@ -17,6 +17,7 @@
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
+#include "ui/vhDlgSyncGoogle.h"
 #include "ui/vhDlgSyncOutlook.h"
 #include "ui/vhDlgSyncUsb.h"
 #include "ui/vhDropTargetTabs.h"
@@ -186,6 +187,9 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
             dlg.ShowModal();
             break;
         }
+        case ID_vhSYNC_GOOGLE:
+            CvhDlgSyncGoogle::Run(this);
+            break;
         default:
             // The synchronisations arrive with their own windows.
             break;
