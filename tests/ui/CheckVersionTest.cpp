@@ -230,7 +230,7 @@ TEST_F(CheckVersionTest, AnAnswerWithoutTheProgramFileIsToldAndTheProgramKeepsRu
     EXPECT_TRUE(m_pFrame->IsShown());
 }
 
-TEST_F(CheckVersionTest, InstallWritesTheSignedFileStartsTheUpdaterAndEndsTheDialog)
+TEST_F(CheckVersionTest, InstallWritesOnlyASignedFileStartsTheUpdaterAndClosesTheProgram)
 {
     StartFrame();
     const std::string sProgram = "#!/bin/sh\necho new\n";
@@ -248,10 +248,24 @@ TEST_F(CheckVersionTest, InstallWritesTheSignedFileStartsTheUpdaterAndEndsTheDia
     EXPECT_FALSE(std::filesystem::exists(m_dir / "update"));
     EXPECT_EQ(0, m_nUpdaterStarts);
 
+    // From the menu: once the updater runs, the main window closes for it.
     m_aFiles = {{vhUpdate::kProgramFile, sProgram}, {sSig, Sign(m_pKey, sProgram)}};
-    EXPECT_EQ(wxID_OK, RunDialog([&](wxDialog* pDlg) { PressInstall(pDlg); }));
+    bool bClosed = false;
+    m_pFrame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        bClosed = true;
+        event.Skip();
+    });
+    vhModalTest::PushDialog([this](wxDialog* pDlg) {
+        Pump([&] { return Find<wxButton>(pDlg, "install")->IsShown(); });
+        PressInstall(pDlg);
+    });
+    wxCommandEvent command(wxEVT_MENU, ID_vhCHECK_VERSION);
+    m_pFrame->GetEventHandler()->ProcessEvent(command);
     EXPECT_EQ(1, m_nUpdaterStarts);
     EXPECT_EQ(sProgram, Read(std::filesystem::path("update") / vhUpdate::kProgramFile));
+    EXPECT_TRUE(bClosed);
+    if (bClosed)
+        m_pFrame = nullptr;
 }
 
 TEST_F(CheckVersionTest, AServiceThatCannotBeReachedIsToldInAMessage)
