@@ -14,6 +14,8 @@
 #include "cli/vhCliError.h"
 #include "cli/vhCliInput.h"
 #include "cli/vhCliNotify.h"
+#include "platform/vhUsbDrives.h"
+#include "store/vhBackup.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafe.h"
 
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     g_f_InitGlobalsAt("Varnholt", sHome);
     FindLanguageFiles();
     g_f_CliInstallNotifier();
+    // Backups on a flash drive keep their older copies, as the desktop's do.
+    g_f_KeepDuplicatesIn = g_f_IsOnRemovableMedia;
 
     int nExit = 0;
     try {

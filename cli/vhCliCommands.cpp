@@ -14,6 +14,7 @@
 #include "cli/vhCliRowFileCommands.h"
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
+#include "cli/vhCliUsbCommands.h"
 
 namespace {
 using Command = std::function<void(const CvhCliArgs&, CvhCliInput&)>;
@@ -59,6 +60,10 @@ void CvhCliCommands::Run()
         {"backup-tree", Of(&CvhCliCategoryCommands::BackupTree)},
         {"restore-tree", Of(&CvhCliCategoryCommands::RestoreTree)},
         {"sync", Of(&CvhCliSyncCommands::Sync)},
+        {"usb-drives", Of(&CvhCliUsbCommands::Drives)},
+        {"usb-sync", Of(&CvhCliUsbCommands::Sync)},
+        {"usb-safes", Of(&CvhCliUsbCommands::Safes)},
+        {"usb-restore", Of(&CvhCliUsbCommands::Restore)},
         {"export", Of(&CvhCliRowFileCommands::Export)},
         {"import", Of(&CvhCliRowFileCommands::Import)},
         {"attach", Of(&CvhCliAttachCommands::Attach)},

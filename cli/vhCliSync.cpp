@@ -20,24 +20,6 @@
 #include "sync/vhSyncProgress.h"
 
 namespace {
-// The engine's log lines go to standard error; only what went wrong is worth a line there.
-class CvhCliSyncLog : public IvhSyncTarget {
-public:
-    CvhCliSyncLog() : m_pOld(g_f_Sync_SetTarget(this)) {}
-    ~CvhCliSyncLog() override { g_f_Sync_SetTarget(m_pOld); }
-    void SyncLog(const std::string& sText, bool bWithTime) override
-    {
-        // Lines without time are the summary, which the JSON object carries.
-        if (bWithTime && sText.rfind("Safe -'", 0) != 0)
-            g_f_CliNote(sText);
-    }
-    void SyncRange(int) override {}
-    void SyncPos(int) override {}
-
-private:
-    IvhSyncTarget* m_pOld;
-};
-
 void AddBlock(CvhCliJson& oJson, const std::string& sPrefix, const CvhSyncBlock& oBlock)
 {
     oJson.AddNumber(sPrefix + "_sent_new", oBlock.m_nSentNew)
@@ -45,8 +27,28 @@ void AddBlock(CvhCliJson& oJson, const std::string& sPrefix, const CvhSyncBlock&
         .AddNumber(sPrefix + "_received_new", oBlock.m_nReceivedNew)
         .AddNumber(sPrefix + "_received_updated", oBlock.m_nReceivedUpdated);
 }
-
 }  // namespace
+
+CvhCliSyncLog::CvhCliSyncLog() : m_pOld(g_f_Sync_SetTarget(this)) {}
+
+CvhCliSyncLog::~CvhCliSyncLog()
+{
+    g_f_Sync_SetTarget(m_pOld);
+}
+
+void CvhCliSyncLog::SyncLog(const std::string& sText, bool bWithTime)
+{
+    // Lines without time are the summary, which the JSON object carries.
+    if (bWithTime && sText.rfind("Safe -'", 0) != 0)
+        g_f_CliNote(sText);
+}
+
+void g_f_CliAddSyncCounters(CvhCliJson& oJson)
+{
+    AddBlock(oJson, "rows", g_oSyncCounters.m_oRows);
+    AddBlock(oJson, "attachs", g_oSyncCounters.m_oAttachs);
+    AddBlock(oJson, "history_rows", g_oSyncCounters.m_oHistory);
+}
 
 CvhCliSyncCommands::CvhCliSyncCommands(const CvhCliArgs& oArgs, CvhCliInput& oInput)
     : m_oArgs(oArgs), m_oInput(oInput)
@@ -94,9 +96,7 @@ void CvhCliSyncCommands::Sync()
     const bool bOk = g_f_Sync_Copies(oCopy.Dbh(), oSafe.Info().GetChildText("name"));
 
     CvhCliJson oJson;
-    AddBlock(oJson, "rows", g_oSyncCounters.m_oRows);
-    AddBlock(oJson, "attachs", g_oSyncCounters.m_oAttachs);
-    AddBlock(oJson, "history_rows", g_oSyncCounters.m_oHistory);
+    g_f_CliAddSyncCounters(oJson);
     oJson.Print();
     if (!bOk)
         throw CvhCliError("the sync did not complete; what was merged before the failure stays");

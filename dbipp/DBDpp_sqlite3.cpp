@@ -86,6 +86,37 @@ void CDBDpp_sqlite3::ThrowSqlError(const std::string& sSql) const
     throw CEx("Error: " + std::string(sqlite3_errmsg(m_pDb)) + "\nSQL: " + sSql);
 }
 
+void CDBDpp_sqlite3::CopyDatabaseTo(CDBDpp_sqlite3& oTarget)
+{
+    sqlite3* pTarget = oTarget.Db();
+    // Read through this connection, its own transaction's changes would go into the copy
+    // before they are committed.
+    if (!sqlite3_get_autocommit(Db()))
+        throw CEx("Error: a transaction is open\nSQL: backup");
+    sqlite3_backup* pBackup = sqlite3_backup_init(pTarget, "main", Db(), "main");
+    if (!pBackup)
+        throw CEx("Error: " + std::string(sqlite3_errmsg(pTarget)) + "\nSQL: backup");
+    int nRc = SQLITE_OK;
+    int nRetries = 0;
+    while (true) {
+        nRc = sqlite3_backup_step(pBackup, 256);
+        if (nRc == SQLITE_OK)
+            continue;
+        if ((nRc == SQLITE_BUSY || nRc == SQLITE_LOCKED) && nRetries++ < m_nBusyRetries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_nBusyPauseMs));
+            continue;
+        }
+        break;
+    }
+    // Finishing reports the step's error too; the target's message says what it was.
+    const int nFinish = sqlite3_backup_finish(pBackup);
+    if (nRc != SQLITE_DONE || nFinish != SQLITE_OK)
+        throw CEx(
+            "Error: " +
+            std::string(nFinish != SQLITE_OK ? sqlite3_errmsg(pTarget) : sqlite3_errstr(nRc)) +
+            "\nSQL: backup");
+}
+
 bool CDBDpp_sqlite3::Connect(const std::string& /*sHost*/, const std::string& sDbName,
                              const std::string& /*sUser*/, const std::string& /*sPassword*/)
 {

@@ -42,6 +42,15 @@ public:
     // The engine's handle, null while disconnected.
     sqlite3* Handle() const { return m_pDb; }
 
+    // Copies this connection's main database into oTarget's, page by page through the
+    // engine's online backup: the copy is one consistent state even while a transaction of
+    // another connection is writing, never a file caught in the middle of a write. The
+    // target's content is replaced; its pages are written under its own key, so both must
+    // be keyed alike. Another connection's lock is waited out as Do waits. Raises CEx with
+    // the engine's message (the target then holds no usable copy), and without copying
+    // while this connection is inside a transaction (its uncommitted changes would go too).
+    void CopyDatabaseTo(CDBDpp_sqlite3& oTarget);
+
     // How long to wait for another process's lock: the engine's busy time-out,
     // then up to nRetries more attempts nPauseMs apart. Defaults 10000 ms, 30,
     // 100 ms; tests shorten them.

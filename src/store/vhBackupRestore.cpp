@@ -47,9 +47,12 @@ wxString JournalPath()
     return g_pGlobals->m_sBaseDir + "/" + kJournalName;
 }
 
-[[noreturn]] void Refuse(const wxString& sPath, const std::string& sWhy)
+// szKind names what sPath was taken for: "backup", or "copy" for a safe's files elsewhere.
+[[noreturn]] void Refuse(const wxString& sPath, const std::string& sWhy,
+                         const char* szKind = "backup")
 {
-    throw vhExStd("Not a backup of a safe: '" + Utf8(sPath) + "' (" + sWhy + ")");
+    throw vhExStd("Not a " + std::string(szKind) + " of a safe: '" + Utf8(sPath) + "' (" + sWhy +
+                  ")");
 }
 
 // An entry may only name a file of the folder it goes to.
@@ -155,33 +158,57 @@ void Unpack(wxZipInputStream& oZip, const SEntry& oEntry, CvhAtomicFile& oFile,
 }
 
 void CheckDatabase(const wxString& sDbPath, const Strata::CTcpDataTreeItem& oInfo,
-                   const std::string& sPassword, const wxString& sPath)
+                   const std::string& sPassword, const wxString& sPath,
+                   const char* szKind = "backup")
 {
     // An empty or cut file would open as a new, empty safe under any key; a plain
     // database is no safe of ours.
     const wxULongLong nSize = wxFileName::GetSize(sDbPath);
     if (nSize == wxInvalidSize || nSize.GetValue() < 2 * kPage || nSize.GetValue() % kPage != 0)
-        Refuse(sPath, "its database is not whole");
+        Refuse(sPath, "its database is not whole", szKind);
     char head[16] = {};
     wxFFile oFile(sDbPath, "rb");
     if (!oFile.IsOpened() || oFile.Read(head, sizeof head) != sizeof head ||
         std::string(head, sizeof head) == std::string("SQLite format 3\0", 16))
-        Refuse(sPath, "its database is not encrypted");
+        Refuse(sPath, "its database is not encrypted", szKind);
     oFile.Close();
     // Without a check value the key is the template key and k; else only the password
     // tells it.
     const std::string sK = oInfo.GetChildText("k");
     if (oInfo.GetChildText("PasswdSha").empty() || !sPassword.empty()) {
         if (!g_f_CheckSafePassword(oInfo, sPassword))
-            Refuse(sPath, "the password does not fit");
+            Refuse(sPath, "the password does not fit", szKind);
         bool bOpens = false;
         for (std::string& sKey : g_f_KeyTextsToTry(oInfo, sPassword, sK)) {
             bOpens = bOpens || g_f_DatabaseOpens(Utf8(sDbPath), sKey, true);
             g_f_OsWipe(sKey);
         }
         if (!bOpens)
-            Refuse(sPath, "its database does not open with the key of its info file");
+            Refuse(sPath, "its database does not open with the key of its info file", szKind);
     }
+}
+
+// Copies the file sFrom into oFile and seals it; at most nMax bytes are taken.
+void CopyInto(const wxString& sFrom, CvhAtomicFile& oFile, uint64_t nMax)
+{
+    const std::string sLoadError = "Can not load file  '" + Utf8(sFrom) + "'";
+    wxFFile oIn(sFrom, "rb");
+    if (!oIn.IsOpened())
+        throw vhExStd(sLoadError);
+    std::vector<char> buf(1 << 16);
+    uint64_t nTotal = 0;
+    while (true) {
+        const size_t n = oIn.Read(buf.data(), buf.size());
+        if (n == 0)
+            break;
+        nTotal += n;
+        if (nTotal > nMax)
+            Refuse(sFrom, "the file is far too large", "copy");
+        oFile.Write(buf.data(), n);
+    }
+    if (oIn.Error())
+        throw vhExStd(sLoadError);
+    oFile.Seal();
 }
 
 struct SJournal {
@@ -377,4 +404,68 @@ void g_f_TidyProgramFolders()
     for (const wxString& sDir :
          {g.m_sBaseDir, g.m_sSafesDir, g.m_sBackupsDir, g.m_sIniDir, g.m_sFilesDir, g.m_sTmpDir})
         CvhAtomicFile::RemoveLeftovers(sDir);
+}
+
+std::string g_f_RestoreSafeFiles(const wxString& sInfoPath, const wxString& sDbPath)
+{
+    wxLogNull oNoLog;  // failures are raised to the caller, who tells the user
+    for (const wxString& sPath : {sInfoPath, sDbPath})
+        if (!g_pGlobals || !wxFileExists(sPath))
+            throw vhExStd("Can not load file  '" + Utf8(sPath) + "'");
+    // The info file says which safe this is; the same checks run again on the staged copy.
+    Strata::CTcpDataTreeItem oItem;
+    g_f_LoadSafeInfo(sInfoPath, &oItem);
+    const std::string sDbguid = oItem.GetChildText("dbguid");
+    if (IsTemplateName(sDbguid))
+        Refuse(sInfoPath, "'" + sDbguid + "' cannot name a safe", "copy");
+    const auto fnPresent = [&] {
+        return wxFileExists(g_f_SafeInfoPath(sDbguid)) || wxFileExists(g_f_SafeDbPath(sDbguid));
+    };
+    const std::string sPresent = "The safe '" + sDbguid + "' is on this computer already";
+    if (fnPresent())
+        throw vhExStd(sPresent);
+
+    CvhOsFileLock oLock;
+    if (!LockRestores(oLock, true))
+        throw vhExStd("Can not create file  '" + Utf8(g_pGlobals->m_sBaseDir) + "'");
+    FinishJournal();
+    if (fnPresent())
+        throw vhExStd(sPresent);
+    for (const wxString& sDir : {g_pGlobals->m_sBaseDir, g_pGlobals->m_sSafesDir})
+        if (!wxDirExists(sDir))
+            wxFileName::Mkdir(sDir, 0777, wxPATH_MKDIR_FULL);
+    const wxULongLong nSize = wxFileName::GetSize(sDbPath);
+    wxDiskspaceSize_t nFree = 0;
+    if (nSize != wxInvalidSize && wxGetDiskSpace(g_pGlobals->m_sBaseDir, nullptr, &nFree) &&
+        nSize.GetValue() + kKeepFree > static_cast<uint64_t>(nFree.GetValue()))
+        throw vhExStd("Not enough free disk space to restore '" + Utf8(sDbPath) + "'");
+
+    // Copied beside their targets, so that the renames stay within a folder.
+    CvhAtomicFile oDb(g_f_SafeDbPath(sDbguid));
+    CvhAtomicFile oInfo(g_f_SafeInfoPath(sDbguid));
+    CopyInto(sDbPath, oDb, UINT64_MAX);
+    CopyInto(sInfoPath, oInfo, kMaxInfoEntry);
+    Strata::CTcpDataTreeItem oStaged;
+    try {
+        g_f_LoadSafeInfo(oInfo.GetTempPath(), &oStaged);
+    } catch (const std::exception& e) {
+        Refuse(sInfoPath, std::string("its info file does not read: ") + e.what(), "copy");
+    }
+    if (oStaged.GetChildText("dbguid") != sDbguid)
+        Refuse(sInfoPath, "its info file changed while it was copied", "copy");
+    if (oStaged.GetChildText("k").empty())
+        Refuse(sInfoPath, "its info file holds no key part", "copy");
+    CheckDatabase(oDb.GetTempPath(), oStaged, std::string(), sDbPath, "copy");
+
+    SJournal j;
+    j.sDbguid = sDbguid;
+    j.sStagedDb = Utf8(wxFileName(oDb.GetTempPath()).GetFullName());
+    j.sStagedInfo = Utf8(wxFileName(oInfo.GetTempPath()).GetFullName());
+    // Both files are whole now; from the journal on, a program that dies leaves the next
+    // one to move them into place.
+    CvhAtomicFile::WriteAll(JournalPath(), JournalText(j));
+    oDb.Release();
+    oInfo.Release();
+    ApplyJournal(j);
+    return sDbguid;
 }

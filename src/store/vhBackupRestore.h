@@ -22,6 +22,18 @@
 // a refused backup changes no file.
 std::string g_f_RestoreBackup(const wxString& sPath, const std::string& sPassword = std::string());
 
+// Restores a safe from its two files kept elsewhere (the info file sInfoPath and the
+// database sDbPath, as a drive's portable folder holds them) and returns its dbguid, which
+// the info file names. Only a safe that is not on this computer is restored: neither of
+// its files may be here. Both files are first copied beside their targets under temporary
+// names and checked as a backup's are (the info file reads, names a plain dbguid other
+// than the template's and holds its key part; the database is whole pages and encrypted);
+// only then are they moved into place together, with the restore journal, so that a copy
+// cut short leaves no file under the safe's names. Raises vhExStd ("Can not load file
+// '<path>'" for a missing or unreadable source, "Not a copy of a safe: ..." for a refused
+// one, "The safe '<dbguid>' is on this computer already"); a refused copy changes nothing.
+std::string g_f_RestoreSafeFiles(const wxString& sInfoPath, const wxString& sDbPath);
+
 // The dbguid of the safe the backup sPath holds, from its checked catalogue; changes no
 // file. Raises as g_f_RestoreBackup for what is not a backup of a safe (a backup that
 // passes here may still be refused by the restore, which reads the files themselves).

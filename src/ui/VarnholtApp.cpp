@@ -8,6 +8,8 @@
 
 #include <exception>
 
+#include "platform/vhUsbDrives.h"
+#include "store/vhBackup.h"
 #include "store/vhBirthday.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
@@ -50,6 +52,8 @@ bool VarnholtApp::OnInit()
     // The database driver lives for the whole run; every safe is opened through it.
     g_f_SqliteDriver();
     MakeStaticCategories();
+    // Backups on a flash drive keep their older copies.
+    g_f_KeepDuplicatesIn = g_f_IsOnRemovableMedia;
     StartFrame();
     return true;
 }

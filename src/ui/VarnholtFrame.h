@@ -75,6 +75,9 @@ private:
     void OnMakeBackup(wxCommandEvent& event);
     // Closes the open safe, restores the chosen backup and selects its safe in the list.
     void OnRestoreBackup(wxCommandEvent& event);
+    // Closes the open safe, restores a safe from a drive (VarnholtFrameUsb.cpp) and selects
+    // it in the list.
+    void OnRestoreUsb(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnClose(wxCloseEvent& event);

@@ -16,6 +16,7 @@
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
+#include "ui/vhDlgSyncUsb.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -141,6 +142,12 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
             if (CvhDlgHistoryAllRows::Run(this))
                 RefreshAfterStore();
             break;
+        case ID_vhSYNC_USB: {
+            // The views reload on the dialog's vhEVT_SYNC_FINISHED.
+            CvhDlgSyncUsb dlg(this);
+            dlg.ShowModal();
+            break;
+        }
         // Records by the clipboard, row files and e-mail: the selected ones go out, and
         // what comes in is filed also under the selected category.
         case ID_vhCOPY:
