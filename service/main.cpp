@@ -11,6 +11,7 @@
 
 #include "platform/vhOsFiles.h"
 #include "platform/vhOsProcess.h"
+#include "service/vhReleaseSigner.h"
 #include "service/vhService.h"
 #include "service/vhServiceConfig.h"
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
             std::cout << g_f_ServiceUsage();
             return 0;
         }
-        if (oConfig.sCertFile.empty() || oConfig.sKeyFile.empty())
+        if (!oConfig.bMakeReleaseKey && (oConfig.sCertFile.empty() || oConfig.sKeyFile.empty()))
             throw std::invalid_argument("--cert FILE and --key FILE are required");
     } catch (const std::exception& e) {
         std::cerr << "vhService: " << e.what() << "\n\n" << g_f_ServiceUsage();
@@ -48,6 +49,18 @@ int main(int argc, char** argv)
     // memory and must not reach a core file.
     g_f_OsOwnerOnlyFiles();
     g_f_OsNoCoreDumps();
+
+    if (oConfig.bMakeReleaseKey) {
+        try {
+            const std::string sPublic = CvhReleaseSigner::MakeKey(oConfig.sReleaseKeyFile);
+            std::cout << "Release key written to " << oConfig.sReleaseKeyFile << "\n"
+                      << "UpdatePublicKey = " << sPublic << std::endl;
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "vhService: " << e.what() << "\n";
+            return 1;
+        }
+    }
 
     try {
         CvhService oService(oConfig);

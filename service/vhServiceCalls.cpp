@@ -163,7 +163,8 @@ CvhServiceCalls::CvhServiceCalls(IvhServiceStorage& oStorage, CvhMailer& oMailer
       m_oConfig(oConfig),
       m_sReleasesDir(sReleasesDir),
       m_oLogins(oConfig.nMaxFailedLogins, oConfig.nFailWindowSeconds),
-      m_oReminders(3, 3600)
+      m_oReminders(3, 3600),
+      m_pSigner(std::make_unique<CvhReleaseSigner>(oConfig.sReleaseKeyFile))
 {
 }
 
@@ -520,6 +521,11 @@ void CvhServiceCalls::GetProgramFiles(CTcpDataTreeItem& oAns)
             if (!pFiles)
                 pFiles = oAns.AddChild("BinFiles");
             pFiles->SetChildBinary(sFile, static_cast<int>(sBytes.size()), sBytes.data());
+            // The signature travels beside the file; programs refuse a file without one.
+            if (m_pSigner->HasKey()) {
+                const std::string sSig = m_pSigner->Sign(sBytes);
+                pFiles->SetChildBinary(sFile + ".sig", static_cast<int>(sSig.size()), sSig.data());
+            }
         }
     }
     if (!pFiles)

@@ -2,9 +2,11 @@
 // The service's answers: one request document in, one answer document out, for every
 // Function of the protocol. Account checks, ownership of safes, the bounds on rows and the
 // one-writer rule live here; storage is reached only through IvhServiceStorage.
+#include <memory>
 #include <string>
 
 #include "service/vhLoginLimiter.h"
+#include "service/vhReleaseSigner.h"
 #include "service/vhMailer.h"
 #include "service/vhServiceConfig.h"
 #include "service/vhServiceStorage.h"
@@ -12,7 +14,9 @@
 
 class CvhServiceCalls {
 public:
-    // sReleasesDir: the folder with vhVersion.txt and the program files an update serves.
+    // sReleasesDir: the folder with vhVersion.txt and the program files an update serves;
+    // each file goes out with its signature under oConfig.sReleaseKeyFile (when there is
+    // one). Raises std::runtime_error for a release key file it cannot read.
     CvhServiceCalls(IvhServiceStorage& oStorage, CvhMailer& oMailer,
                     const SvhServiceConfig& oConfig, const std::string& sReleasesDir);
 
@@ -54,4 +58,5 @@ private:
     const std::string m_sReleasesDir;
     CvhLoginLimiter m_oLogins;
     CvhLoginLimiter m_oReminders;
+    const std::unique_ptr<CvhReleaseSigner> m_pSigner;
 };

@@ -52,6 +52,8 @@ void Apply(const std::string& sKey, const std::string& sValue, SvhServiceConfig*
         p->sMailCommand = sValue;
     else if (sKey == "threads")
         p->nThreads = static_cast<int>(Number(sKey, sValue, 1, 256));
+    else if (sKey == "release_key")
+        p->sReleaseKeyFile = sValue;
     else
         throw std::invalid_argument("unknown setting '" + sKey + "'");
 }
@@ -71,6 +73,7 @@ std::string ReadText(const std::string& sPath)
 std::string g_f_ServiceUsage()
 {
     return "Usage: vhService --data DIR [--listen HOST:PORT] [--cert FILE] [--key FILE]\n"
+           "       vhService --data DIR --make-release-key\n"
            "\n"
            "The Varnholt web service: accounts, stored safes, row sync, reminders and\n"
            "program updates, over HTTPS (POST cgi-bin/sync.x, GET vhVersion.txt).\n"
@@ -81,10 +84,14 @@ std::string g_f_ServiceUsage()
            "                      takes any free port)\n"
            "  --cert FILE         server certificate chain (PEM)\n"
            "  --key FILE          its private key (PEM)\n"
+           "  --make-release-key  write a new key pair for signing program files to\n"
+           "                      DIR/release-key.pem (or release_key), print the public\n"
+           "                      key for the programs' UpdatePublicKey option, and end\n"
            "  --help              this text\n"
            "\n"
            "service.ini (key = value): listen, cert, key, max_body, max_document,\n"
-           "max_rows, max_failed_logins, fail_window_seconds, mail_command, threads.\n"
+           "max_rows, max_failed_logins, fail_window_seconds, mail_command, threads,\n"
+           "release_key (the signing key of releases/, default release-key.pem).\n"
            "Mail is written to DIR/outbox/, one file per message, and also fed to\n"
            "mail_command (for example \"sendmail -t\") when it is set.\n";
 }
@@ -123,6 +130,10 @@ bool g_f_ServiceParseArgs(const std::vector<std::string>& aArgs, SvhServiceConfi
         const std::string& s = aArgs[i];
         if (s == "--help" || s == "-h")
             return false;
+        if (s == "--make-release-key") {
+            pConfig->bMakeReleaseKey = true;
+            continue;
+        }
         if (s != "--data" && s != "--listen" && s != "--cert" && s != "--key")
             throw std::invalid_argument("unknown option '" + s + "'");
         if (i + 1 >= aArgs.size())
@@ -138,10 +149,12 @@ bool g_f_ServiceParseArgs(const std::vector<std::string>& aArgs, SvhServiceConfi
     if (wxFileName::FileExists(wxString::FromUTF8(sIni))) {
         g_f_ServiceReadIni(ReadText(sIni), pConfig);
         // Certificate paths in service.ini are relative to the data folder.
-        for (std::string* p : {&pConfig->sCertFile, &pConfig->sKeyFile})
+        for (std::string* p : {&pConfig->sCertFile, &pConfig->sKeyFile, &pConfig->sReleaseKeyFile})
             if (!p->empty() && (*p)[0] != '/')
                 *p = pConfig->sDataDir + "/" + *p;
     }
+    if (pConfig->sReleaseKeyFile.empty())
+        pConfig->sReleaseKeyFile = pConfig->sDataDir + "/release-key.pem";
     for (const auto& o : aOptions) {
         if (o.first == "--listen")
             g_f_ServiceParseListen(o.second, pConfig);

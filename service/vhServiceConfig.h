@@ -25,6 +25,12 @@ struct SvhServiceConfig {
     std::string sMailCommand;
     // Worker threads that answer calls.
     int nThreads = 8;
+    // The private key (PEM, Ed25519) that signs the program files of releases/; by default
+    // DIR/release-key.pem. Without it program files are served unsigned, and programs
+    // refuse them.
+    std::string sReleaseKeyFile;
+    // --make-release-key: write a new key pair there and end.
+    bool bMakeReleaseKey = false;
 };
 
 // The usage text of --help.
@@ -32,7 +38,8 @@ std::string g_f_ServiceUsage();
 
 // Reads "key = value" lines of a service.ini text into the configuration (comments start
 // with '#' or ';'; a "[section]" line is ignored). Keys: listen, cert, key, max_body,
-// max_document, max_rows, max_failed_logins, fail_window_seconds, mail_command, threads.
+// max_document, max_rows, max_failed_logins, fail_window_seconds, mail_command, threads,
+// release_key.
 // Raises std::invalid_argument with the line for an unknown key or a bad value.
 void g_f_ServiceReadIni(const std::string& sText, SvhServiceConfig* pConfig);
 

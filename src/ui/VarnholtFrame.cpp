@@ -21,6 +21,7 @@
 #include "ui/vhAutoLock.h"
 #include "ui/vhDbFrame.h"
 #include "ui/vhDlgAbout.h"
+#include "ui/vhDlgCheckVersion.h"
 #include "ui/vhDlgOrderDb.h"
 #include "ui/vhDlgProperty.h"
 #include "ui/vhEvents.h"
@@ -103,6 +104,18 @@ VarnholtFrame::VarnholtFrame()
     Bind(wxEVT_CHAR_HOOK, &VarnholtFrame::OnCharHook, this);
     Bind(wxEVT_MOVE, &VarnholtFrame::OnMove, this);
     Bind(wxEVT_CLOSE_WINDOW, &VarnholtFrame::OnClose, this);
+    // The version dialog, from the menu or from the background check. Once the updater
+    // runs the program closes as usual, so the updater can put the new one in its place.
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent& WXUNUSED(event)) {
+            if (CvhDlgCheckVersion::IsOpen())
+                return;
+            CvhDlgCheckVersion dlg(this);
+            if (dlg.ShowModal() == wxID_OK)
+                Close();
+        },
+        ID_vhCHECK_VERSION);
 }
 
 VarnholtFrame::~VarnholtFrame() = default;

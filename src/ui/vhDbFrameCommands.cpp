@@ -29,6 +29,7 @@
 #include "ui/vhPanelContent.h"
 #include "ui/vhPanelRowContent.h"
 #include "ui/vhRowTransfer.h"
+#include "ui/vhSafeThreadGetStatus.h"
 #include "ui/vhTip.h"
 #include "ui/vhTreeDataObject.h"
 #include "wxExt/src/wxExtResources.h"
@@ -315,7 +316,8 @@ void CvhDbFrame::OnContextMenu(wxDataViewEvent& event)
 void CvhDbFrame::OnSafeTimer(wxTimerEvent& WXUNUSED(event))
 {
     m_oTimer.Stop();
-    // The background status check starts here once it exists.
+    if (g_pGlobals->m_pCurSafeInfo)
+        vhStartStatusCheck(g_pGlobals->m_pCurSafeInfo->GetChildText("dbguid"));
     if (g_f_BirthdayRemindOn())
         ShowBirthdayReminders(false);
 }

@@ -7,9 +7,10 @@
 
 #include "store/vhGlobals.h"
 #include "store/vhHtmlEscape.h"
+#include "sync/vhUpdate.h"
 #include "wxExt/src/wxExtResources.h"
 
-const char* const g_szVersion = "1.2.48";
+const char* const g_szVersion = vhUpdate::kVersionText;
 
 namespace {
 const char* const kLogoName = "logo.png";
