@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "store/vhRecordTypes.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 
@@ -108,10 +107,16 @@ struct SProp {
     bool Is(const char* szType) const { return oTypes.count(szType) != 0; }
 };
 
-// Physical lines into logical ones: a line that starts with a blank or tab continues
-// the one before; a quoted-printable line that ends with "=" continues on the next.
-std::vector<std::string> Unfold(const std::string& sText)
+// Physical lines into logical ones (CR LF, LF or CR end a line): a line that starts with a blank or
+// tab continues the one before; a quoted-printable line that ends with "=" continues on the next.
+std::vector<std::string> Unfold(const std::string& sRaw)
 {
+    // CR LF, LF and a lone CR all end a line.
+    std::string sText = sRaw;
+    Strata::ReplaceAll(sText, "\r\n", "\n");
+    Strata::ReplaceChar(sText, '\r', '\n');
+    // NUL has no place in a text format, and field texts end at it.
+    sText.erase(std::remove(sText.begin(), sText.end(), '\0'), sText.end());
     std::vector<std::string> aLines;
     bool bSoftBreak = false;
     size_t nPos = 0;
@@ -121,13 +126,13 @@ std::vector<std::string> Unfold(const std::string& sText)
             nEnd = sText.size();
         std::string s = sText.substr(nPos, nEnd - nPos);
         nPos = nEnd + 1;
-        if (!s.empty() && s.back() == '\r')
-            s.pop_back();
-        if (bSoftBreak && !aLines.empty()) {
+        if (s.empty())
+            continue;  // blank lines mean nothing, not even the end of a folded line
+        if ((s[0] == ' ' || s[0] == '\t') && !aLines.empty()) {
+            aLines.back().append(s, 1, std::string::npos);
+        } else if (bSoftBreak) {
             aLines.back().pop_back();  // the "="
             aLines.back() += s;
-        } else if (!s.empty() && (s[0] == ' ' || s[0] == '\t') && !aLines.empty()) {
-            aLines.back().append(s, 1, std::string::npos);
         } else {
             aLines.push_back(s);
         }
@@ -416,12 +421,10 @@ public:
 
     void Finish()
     {
-        if (m_pFields->GetChildText("FirstName").empty() &&
-            m_pFields->GetChildText("LastName").empty() &&
-            m_pFields->GetChildText("MiddleName").empty() && !m_sFullName.empty())
+        // A card without N (a company's, or a sloppy writer's) still names someone.
+        if (!m_oTaken.count("LastName") && !m_sFullName.empty())
             m_pFields->SetChildText("FirstName", m_sFullName);
         m_pFields->SetChildText(g_szVCardExtraField, m_sExtra);
-        m_pFields->SetChildText("row_header", MakeRowHeader("Contact", *m_pFields, ""));
         m_oCard.SetChildText("uid", m_sUid);
         m_oCard.SetChildText("version", m_sVersion);
         m_oCard.SetChildText("rev", m_sRev);

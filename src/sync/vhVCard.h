@@ -8,8 +8,8 @@
 // card carries beyond those (properties we do not know, a second phone of a type already
 // taken, a photo given by address) is kept word for word in the field "vcard-extra" and
 // written out again unchanged, so that another program's data survives a round trip
-// through the safe. Name prefix and suffix and the extended address line ride along as
-// attributes of LastName and of the street field.
+// through the safe. The record's header is left to the caller. Name prefix and suffix and the
+// extended address line ride along as attributes of LastName and of the street field.
 #include <string>
 
 namespace Strata {

@@ -45,7 +45,7 @@ TEST_P(VCardReadTest, FillsTheFields)
 const ReadCase kReadCases[] = {
     {"NameParts",
      Card("FN:Ann B Lee\r\nN:Lee;Ann;B;Dr.;Jr.\r\n"),
-     {{"FirstName", "Ann"}, {"MiddleName", "B"}, {"LastName", "Lee"}, {"row_header", "Ann B Lee"}}},
+     {{"FirstName", "Ann"}, {"MiddleName", "B"}, {"LastName", "Lee"}}},
     {"FullNameOnly", Card("FN:Acme Ltd\r\n"), {{"FirstName", "Acme Ltd"}, {"LastName", ""}}},
     {"PhonesByType",
      Card("TEL;TYPE=CELL:+1 1\r\nTEL;TYPE=HOME,VOICE:2\r\nTEL;TYPE=WORK:3\r\n"
@@ -98,6 +98,10 @@ const ReadCase kReadCases[] = {
      {{"birthday", "1999-12-31"}}},
     {"EscapesInNote", Card("NOTE:a\\,b\\;c\\\\d\\ne\\Nf\r\n"), {{"note", "a,b;c\\d\ne\nf"}}},
     {"FoldedLines", Card("NOTE:one \r\n two\r\n\tthree\r\nFN:x\r\n"), {{"note", "one twothree"}}},
+    {"CarriageReturnsOnly",
+     "BEGIN:VCARD\rVERSION:3.0\rN:Lee;Ann;;;\rEND:VCARD\r",
+     {{"FirstName", "Ann"}}},
+    {"BlankLineInsideFold", Card("NOTE:one\r\n\r\n two\r\n"), {{"note", "onetwo"}}},
     {"LineFeedsOnly",
      "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nEND:VCARD\n",
      {{"FirstName", "Ann"}}},
@@ -265,8 +269,11 @@ TEST(VCardTest, FullNameFallsBackToCompanyThenNoName)
     oFields.SetChildText("CompanyName", "Acme");
     EXPECT_NE(g_f_VCard_Write(oFields, "u", "", "3.0").find("\r\nFN:Acme\r\n"), std::string::npos);
     CTcpDataTreeItem oEmpty;
-    EXPECT_NE(g_f_VCard_Write(oEmpty, "u", "", "3.0").find("\r\nFN:No Name\r\n"),
-              std::string::npos);
+    const std::string sText = g_f_VCard_Write(oEmpty, "u", "", "3.0");
+    EXPECT_NE(sText.find("\r\nFN:No Name\r\n"), std::string::npos);
+    // Read back, the stand-in name does not become the contact's name.
+    CTcpDataTreeItem oCards;
+    EXPECT_EQ(Fields(sText, oCards).GetChildText("FirstName"), "");
 }
 
 }  // namespace
