@@ -23,7 +23,8 @@ std::string g_f_VCardTime(const std::string& sStamp)
            sStamp.substr(11, 2) + sStamp.substr(14, 2) + sStamp.substr(17, 2) + "Z";
 }
 
-std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std::string& sVersion)
+std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std::string& sVersion,
+                                bool bSkipOthers)
 {
     const bool bAll = guids.empty();
     CTcpDataTreeItem oContainer;
@@ -51,8 +52,11 @@ std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std
         const auto it = oRows.find(sGuid);
         if (it == oRows.end())
             throw vhExStd("unknown record '" + sGuid + "'");
-        if (it->second->GetChildText("row_type_name") != kContact)
+        if (it->second->GetChildText("row_type_name") != kContact) {
+            if (bSkipOthers)
+                continue;
             throw vhExStd("record '" + sGuid + "' is no contact");
+        }
         write(*it->second);
     }
     return sText;

@@ -7,10 +7,13 @@
 
 // The vCard text of the contacts of those guids, in that order, one card each in sVersion
 // ("3.0" or "4.0"): UID is the record's guid, REV its last change. With no guids, every
-// live contact of the safe. Records in the trash are written as they are. Raises vhExStd
-// naming the guid for one the safe does not have or that is no contact, and with the
-// database's message when a record cannot be read; nothing is returned then.
-std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std::string& sVersion);
+// live contact of the safe. Records in the trash are written as they are. With
+// bSkipOthers records of other types are left out (a selection in the list mixes them);
+// without, one of them raises. Raises vhExStd naming the guid for one the safe does not
+// have, and with the database's message when a record cannot be read; nothing is
+// returned then.
+std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std::string& sVersion,
+                                bool bSkipOthers = false);
 
 // Takes every card of the vCard text into the open safe as a contact, matched by guid: a
 // card whose UID names a record of the safe updates it (the card's values win, its mapped

@@ -28,6 +28,7 @@
 #include "ui/vhRowTransfer.h"
 #include "ui/vhTip.h"
 #include "ui/vhTreeDataObject.h"
+#include "ui/vhVCardTransfer.h"
 #include "wxExt/src/wxExtResources.h"
 #include "zel-lib/src/zelDataModel.h"
 
@@ -36,7 +37,7 @@ using Strata::CTcpDataTreeItem;
 namespace {
 // Commands that need a selection; the first group also a current row.
 const int s_selectionOnlyIds[] = {ID_vhCOPY, ID_vhSEND_BY_EMAIL, ID_vhSAVE_ROWS_TO_FILE,
-                                  ID_vhROW_DEL};
+                                  ID_vhROW_DEL, ID_vhEXPORT_VCARD};
 
 std::string Utf8(const wxString& s)
 {
@@ -151,6 +152,7 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         // what comes in is filed also under the selected category.
         case ID_vhCOPY:
         case ID_vhSAVE_ROWS_TO_FILE:
+        case ID_vhEXPORT_VCARD:
         case ID_vhSEND_BY_EMAIL: {
             std::vector<std::string> guids;
             if (!m_pModel->GetColumnOfRows(GetSelectedRows(), "guid", &guids) || guids.empty())
@@ -159,6 +161,8 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
                 vhRowTransfer::Copy(this, guids);
             else if (event.GetId() == ID_vhSAVE_ROWS_TO_FILE)
                 vhRowTransfer::SaveToFile(this, guids);
+            else if (event.GetId() == ID_vhEXPORT_VCARD)
+                vhVCardTransfer::ExportToFile(this, guids);
             else
                 vhRowTransfer::SendByEmail(this, guids);
             break;
@@ -169,6 +173,10 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
             break;
         case ID_vhLOAD_ROWS_FROM_FILE:
             if (vhRowTransfer::LoadFromFile(this, m_sSelectedKey) > 0)
+                RefreshAfterStore();
+            break;
+        case ID_vhIMPORT_VCARD:
+            if (vhVCardTransfer::ImportFromFile(this, m_sSelectedKey) > 0)
                 RefreshAfterStore();
             break;
         default:
@@ -287,6 +295,8 @@ void CvhDbFrame::OnContextMenu(wxDataViewEvent& event)
     add(&oMenu, ID_vhPASTE, "mnu-paste");
     add(&oMenu, ID_vhSAVE_ROWS_TO_FILE, "lbl-Save-Sels-Rows-To-File");
     add(&oMenu, ID_vhLOAD_ROWS_FROM_FILE, "lbl-Load-Rows-From-File");
+    add(&oMenu, ID_vhEXPORT_VCARD, "lbl-Export-VCard");
+    add(&oMenu, ID_vhIMPORT_VCARD, "lbl-Import-VCard");
     add(&oMenu, ID_vhSEND_BY_EMAIL, "mnu-send-by-email");
     add(&oMenu, ID_vhSELECT_ALL, "mnu-select-all");
     add(&oMenu, ID_vhHISTORY, "lbl-History");
