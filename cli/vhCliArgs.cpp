@@ -123,6 +123,12 @@ const std::vector<SCommand>& Commands()
         {"attachments", "SAFE GUID", 2, 2, {}},
         {"get-attachment", "SAFE ATTACHMENT_GUID --out FILE", 2, 2, {{"out", true, false}}},
         {"detach", "SAFE ATTACHMENT_GUID", 2, 2, {}},
+        {"export-vcard",
+         "SAFE [GUID...] --out FILE [--vcard-version 3.0|4.0]   (every contact when no guid is given)",
+         1,
+         kMany,
+         {{"out", true, false}, {"vcard-version", true, false}}},
+        {"import-vcard", "SAFE FILE [--category KEY]", 2, 2, {{"category", true, false}}},
     };
     return s_commands;
 }

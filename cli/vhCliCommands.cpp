@@ -15,6 +15,7 @@
 #include "cli/vhCliSafeCommands.h"
 #include "cli/vhCliSync.h"
 #include "cli/vhCliUsbCommands.h"
+#include "cli/vhCliVCardCommands.h"
 
 namespace {
 using Command = std::function<void(const CvhCliArgs&, CvhCliInput&)>;
@@ -70,6 +71,8 @@ void CvhCliCommands::Run()
         {"attachments", Of(&CvhCliAttachCommands::Attachments)},
         {"get-attachment", Of(&CvhCliAttachCommands::GetAttachment)},
         {"detach", Of(&CvhCliAttachCommands::Detach)},
+        {"export-vcard", Of(&CvhCliVCardCommands::Export)},
+        {"import-vcard", Of(&CvhCliVCardCommands::Import)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())

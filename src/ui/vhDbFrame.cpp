@@ -30,7 +30,7 @@ const char* const kShowSubCategoryKey = "/Persistent_Options/ShowSubCategory";
 // Commands that are enabled by the list's selection and current row.
 const int s_rowIds[] = {ID_vhROW_EDIT,         ID_vhROW_DEL,         ID_vhCOPY,
                         ID_vhSEND_BY_EMAIL,    ID_vhROW_OPEN_IN_TAB, ID_vhSELECT_ALL,
-                        ID_vhSAVE_ROWS_TO_FILE};
+                        ID_vhSAVE_ROWS_TO_FILE, ID_vhEXPORT_VCARD};
 
 bool IsListKey(int nKey)
 {
@@ -99,6 +99,8 @@ CvhDbFrame::CvhDbFrame(wxWindow* pParent)
                    ID_vhPASTE,
                    ID_vhSAVE_ROWS_TO_FILE,
                    ID_vhLOAD_ROWS_FROM_FILE,
+                   ID_vhEXPORT_VCARD,
+                   ID_vhIMPORT_VCARD,
                    ID_vhSEND_BY_EMAIL,
                    ID_vhHISTORY,
                    ID_vhOPTIONS_PROFILE,

@@ -32,6 +32,7 @@
 #include "ui/vhSafeThreadGetStatus.h"
 #include "ui/vhTip.h"
 #include "ui/vhTreeDataObject.h"
+#include "ui/vhVCardTransfer.h"
 #include "wxExt/src/wxExtResources.h"
 #include "zel-lib/src/zelDataModel.h"
 
@@ -40,7 +41,7 @@ using Strata::CTcpDataTreeItem;
 namespace {
 // Commands that need a selection; the first group also a current row.
 const int s_selectionOnlyIds[] = {ID_vhCOPY, ID_vhSEND_BY_EMAIL, ID_vhSAVE_ROWS_TO_FILE,
-                                  ID_vhROW_DEL};
+                                  ID_vhROW_DEL, ID_vhEXPORT_VCARD};
 
 std::string Utf8(const wxString& s)
 {
@@ -162,6 +163,7 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         // what comes in is filed also under the selected category.
         case ID_vhCOPY:
         case ID_vhSAVE_ROWS_TO_FILE:
+        case ID_vhEXPORT_VCARD:
         case ID_vhSEND_BY_EMAIL: {
             std::vector<std::string> guids;
             if (!m_pModel->GetColumnOfRows(GetSelectedRows(), "guid", &guids) || guids.empty())
@@ -170,6 +172,8 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
                 vhRowTransfer::Copy(this, guids);
             else if (event.GetId() == ID_vhSAVE_ROWS_TO_FILE)
                 vhRowTransfer::SaveToFile(this, guids);
+            else if (event.GetId() == ID_vhEXPORT_VCARD)
+                vhVCardTransfer::ExportToFile(this, guids);
             else
                 vhRowTransfer::SendByEmail(this, guids);
             break;
@@ -190,6 +194,10 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         }
         case ID_vhSYNC_GOOGLE:
             CvhDlgSyncGoogle::Run(this);
+            break;
+        case ID_vhIMPORT_VCARD:
+            if (vhVCardTransfer::ImportFromFile(this, m_sSelectedKey) > 0)
+                RefreshAfterStore();
             break;
         default:
             // The synchronisations arrive with their own windows.
@@ -307,6 +315,8 @@ void CvhDbFrame::OnContextMenu(wxDataViewEvent& event)
     add(&oMenu, ID_vhPASTE, "mnu-paste");
     add(&oMenu, ID_vhSAVE_ROWS_TO_FILE, "lbl-Save-Sels-Rows-To-File");
     add(&oMenu, ID_vhLOAD_ROWS_FROM_FILE, "lbl-Load-Rows-From-File");
+    add(&oMenu, ID_vhEXPORT_VCARD, "lbl-Export-VCard");
+    add(&oMenu, ID_vhIMPORT_VCARD, "lbl-Import-VCard");
     add(&oMenu, ID_vhSEND_BY_EMAIL, "mnu-send-by-email");
     add(&oMenu, ID_vhSELECT_ALL, "mnu-select-all");
     add(&oMenu, ID_vhHISTORY, "lbl-History");

@@ -42,6 +42,8 @@ enum {
     ID_vhSEND_BY_EMAIL = 6139,
     ID_vhSAVE_ROWS_TO_FILE = 6140,
     ID_vhLOAD_ROWS_FROM_FILE = 6141,
+    ID_vhEXPORT_VCARD = 6142,
+    ID_vhIMPORT_VCARD = 6143,
     ID_vhROW_NEW = 6151,          // the tool bar's "new" button: a note
     ID_vhROW_NEW_NOTE = 6152,
     ID_vhROW_NEW_CONTACT = 6153,
