@@ -322,6 +322,16 @@ SvhWebSafeAuth g_f_Web_OpenSafeAuth(const SvhWebAccount& oAccount, const std::st
     return o;
 }
 
+SvhWebSafeAuth g_f_Web_OpenSafeAuth(const SvhWebAccount& oAccount)
+{
+    const std::string sK = OpenSafeInfo().GetChildText("k");
+    const std::string& sKey = g_pGlobals->sPassK;
+    std::string sPasswd;
+    if (sKey.size() >= sK.size() && sKey.compare(sKey.size() - sK.size(), sK.size(), sK) == 0)
+        sPasswd = sKey.substr(0, sKey.size() - sK.size());
+    return g_f_Web_OpenSafeAuth(oAccount, sPasswd);
+}
+
 bool g_f_Web_Sync(CvhWebClient& oClient, SvhWebSafeAuth& oAuth, const SvhWebSyncOptions& oOptions,
                   const CvhWebClient::FnRemotePassword& fnRemote, EvhWebSync* pDone)
 {

@@ -32,6 +32,9 @@ enum class EvhWebSync {
 // password and its check value as the info file holds it, and its dbguid. Raises vhExStd
 // "No safe is open".
 SvhWebSafeAuth g_f_Web_OpenSafeAuth(const SvhWebAccount& oAccount, const std::string& sDbPasswd);
+// The same with the password the open safe was opened with (its key text without the key
+// part), for callers that did not ask for it themselves.
+SvhWebSafeAuth g_f_Web_OpenSafeAuth(const SvhWebAccount& oAccount);
 
 // Syncs the open safe with its copy on the service, logging through g_f_Sync_Log:
 // "Start Web Sync...", "Connecting to Web...", then GetAllRowsMapInfo. An answer without

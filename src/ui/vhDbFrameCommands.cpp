@@ -17,6 +17,7 @@
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
 #include "ui/vhDlgSyncUsb.h"
+#include "ui/vhDlgSyncWeb.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -144,6 +145,11 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         case ID_vhSYNC_USB: {
             // The views reload on the dialog's vhEVT_SYNC_FINISHED.
             CvhDlgSyncUsb dlg(this);
+            dlg.ShowModal();
+            break;
+        }
+        case ID_vhSYNC_WEB: {
+            CvhDlgSyncWeb dlg(this);
             dlg.ShowModal();
             break;
         }
