@@ -14,6 +14,7 @@
 #include "store/vhExStd.h"
 #include "store/vhGlobals.h"
 #include "store/vhSafeInfo.h"
+#include "store/vhTransaction.h"
 #include "strata/Sha1.h"
 #include "strata/TcpDataTreeItem.h"
 
@@ -188,6 +189,10 @@ wxString g_f_MakeBackup(const wxString& sPath)
 {
     if (!g_pGlobals || g_pGlobals->m_sCurSafeDbPath.empty())
         throw vhExStd("Can not load file  ''");
+    // The open safe's file is read while this handle holds its write lock, so no other
+    // program can be half-way through writing pages into it (the engine writes into the
+    // file only with that lock) and the copy is a committed state.
+    CvhTransaction oHold;
     return g_f_MakeBackupOf(g_pGlobals->m_sCurSafeDbPath, g_pGlobals->m_sCurSafeInfoPath, sPath,
                             false);
 }

@@ -15,7 +15,10 @@ wxString g_f_BackupName(const wxString& sName = wxEmptyString);
 // sPath, or to the backups directory under the default name with ".vhbak" - or, when a
 // file of other content bears that name, with " (2).vhbak", " (3).vhbak" and so on; then
 // removes older files of the same content from that folder. Returns the path written.
-// Raises vhExStd "Can not create file  '<path>'" or "Can not load file  '<path>'".
+// The safe's write lock is held while its file is read (waiting up to the busy time-out
+// for another writer), so the backup holds a committed state. Raises vhExStd "Can not
+// create file  '<path>'" or "Can not load file  '<path>'", DBIpp::CEx when the lock
+// cannot be had.
 wxString g_f_MakeBackup(const wxString& sPath = wxEmptyString);
 // Deletes the other files of sPath's folder that bear sPath's extension and whose content
 // digest equals sPath's; nothing when sPath has no extension. With

@@ -115,6 +115,15 @@ void SaveChanged(CTcpDataTreeItem& oRecord, const std::string& sTypeName,
             throw vhExStd("the record is not filed under category '" + sKey + "'");
         p->Remove();
     }
+    if (oChanges.bPhoto) {
+        while (CTcpDataTreeItem* p = pFields->FindChild("photo"))
+            p->Remove();
+        if (oChanges.pPhoto) {
+            CTcpDataTreeItem* p = pFields->AddChild("photo");
+            p->CopyFrom(oChanges.pPhoto);
+            p->SetName("photo");
+        }
+    }
     const std::string sHeaderBox = oChanges.bHeader ? oChanges.sHeader : sStoredHeader;
     const std::string sMissing = g_f_CheckRequiredField(sTypeName, oRecord, sHeaderBox);
     if (!sMissing.empty())
@@ -141,6 +150,16 @@ std::string g_f_AddRecord(const std::string& sTypeName, const SvhRecordChanges& 
     MakeNewRecord(oRecord, t.szName, "");
     SaveChanged(oRecord, t.szName, oChanges, std::string());
     return oRecord.FindChild("Row")->GetChildText("guid");
+}
+
+std::string g_f_AddRecordFrom(CTcpDataTreeItem& oRecord, const SvhRecordChanges& oChanges)
+{
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    if (!pRow)
+        throw vhExStd("Unknown Row Type ");
+    const SvhRowType& t = RequireType(pRow->GetChildText("row_type_name"));
+    SaveChanged(oRecord, t.szName, oChanges, pRow->GetChildText("row_header"));
+    return pRow->GetChildText("guid");
 }
 
 void g_f_EditRecord(const std::string& sGuid, const vhRecordChangesFn& fnChanges)

@@ -49,6 +49,11 @@ struct SvhRecordChanges {
     // it out of.
     std::vector<std::string> vFileUnder;
     std::vector<std::string> vUnfile;
+    // A contact's photo as the editor left it: with bPhoto the record's "photo" becomes a
+    // copy of pPhoto (its picture and attributes), or goes when pPhoto is null. Without
+    // bPhoto the record keeps the photo it has.
+    bool bPhoto = false;
+    const Strata::CTcpDataTreeItem* pPhoto = nullptr;
 };
 
 // The category of that key that a record can be filed under, as the editor's tree offers
@@ -63,6 +68,12 @@ const Strata::CTcpDataTreeItem* g_f_FilingCategory(const std::string& sKey);
 // category '<key>'" for a key to take it out of, the message of g_f_CheckRequiredField when
 // the required box is empty, or the message of a failed store; nothing is stored then.
 std::string g_f_AddRecord(const std::string& sTypeName, const SvhRecordChanges& oChanges);
+
+// As g_f_AddRecord, but the new record is oRecord as it stands - one made by MakeNewRecord
+// or CloneRecord, with its guid and the fields the editor has no box for - and oRecord is
+// left holding what was stored. Its type is "Row"/row_type_name. Raises as g_f_AddRecord;
+// on failure oRecord may hold some of the changes but nothing is stored.
+std::string g_f_AddRecordFrom(Strata::CTcpDataTreeItem& oRecord, const SvhRecordChanges& oChanges);
 
 // Given the type of the stored record, the changes to make to it. It may raise to refuse
 // the edit; the exception passes on and nothing changes.

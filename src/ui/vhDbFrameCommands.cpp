@@ -12,10 +12,12 @@
 #include "store/vhRowContainer.h"
 #include "ui/qpPanelTreeCategory.h"
 #include "ui/vhDbFrame.h"
+#include "ui/vhDlgBase.h"
 #include "ui/vhDlgChangePass.h"
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
+#include "ui/vhDlgSyncOutlook.h"
 #include "ui/vhDlgSyncUsb.h"
 #include "ui/vhDlgSyncWeb.h"
 #include "ui/vhDropTargetTabs.h"
@@ -45,9 +47,16 @@ std::string Utf8(const wxString& s)
 }
 }  // namespace
 
-int CvhDbFrame::RunEditor(CTcpDataTreeItem& WXUNUSED(oRecord))
+int CvhDbFrame::RunEditor(CTcpDataTreeItem& oRecord)
 {
-    return wxID_CANCEL;
+    const CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    try {
+        CvhDlgBase dlg(this, pRow ? pRow->GetChildText("row_type_name") : std::string(), oRecord);
+        return dlg.ShowModal();
+    } catch (const std::exception& e) {
+        vhShowError(e, this);
+        return wxID_CANCEL;
+    }
 }
 
 void CvhDbFrame::NewRecord(const std::string& sType)
@@ -177,6 +186,12 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
             if (vhRowTransfer::LoadFromFile(this, m_sSelectedKey) > 0)
                 RefreshAfterStore();
             break;
+        case ID_vhSYNC_OUTLOOK: {
+            // The views reload on the dialog's vhEVT_SYNC_FINISHED.
+            CvhDlgSyncOutlook dlg(this);
+            dlg.ShowModal();
+            break;
+        }
         default:
             // The synchronisations arrive with their own windows.
             break;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "QueryRows.h"
@@ -597,3 +598,41 @@ TEST_F(BackupTest, DefaultNamesNeverReplaceABackupOfOtherContent)
 }
 
 }  // namespace
+
+// A backup of the open safe holds a committed state of it, whatever another program is
+// writing at that moment: a plain copy of the file would catch the pages of a transaction
+// that is rolled back afterwards.
+TEST_F(BackupTest, BackupOfTheOpenSafeHoldsTheLastCommittedStateWhileAWriteIsUnderWay)
+{
+    const std::string sKey = g_pGlobals->sPassK;
+    DBIpp::CDBDpp_sqlite3 oDriver;
+    DBIpp::CDbh oWriter;
+    oWriter.Connect(&oDriver, "localhost", DbFile(m_id).string(), "", "", 0);
+    g_f_ApplyKey(oWriter, "KEY", sKey);
+    oWriter.Do("PRAGMA cache_size = 10;");  // the transaction's pages go to the file early
+    oWriter.Do("BEGIN;");
+    oWriter.Do("create table scratch(x);");
+    for (int i = 0; i < 40; ++i)
+        oWriter.Do(
+            "insert into scratch select randomblob(900) from "
+            "(select 1 union all select 2 union all select 3 union all select 4);");
+    std::thread oRollback([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        oWriter.Do("ROLLBACK;");
+    });
+    wxString sPath;
+    try {
+        sPath = g_f_MakeBackup(wxString::FromUTF8((Backups() / "busy.vhbak").string()));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    oRollback.join();
+    oWriter.Disconnect();
+    ASSERT_FALSE(sPath.empty());
+
+    const fs::path copy = m_dir / "copy.base";
+    vhtest::WriteFile(copy, Entries(sPath.ToStdString()).at(m_id + ".base"));
+    EXPECT_EQ(QueryWithKey(copy, sKey, "PRAGMA quick_check;"), "ok");
+    EXPECT_EQ(QueryWithKey(copy, sKey, "select count(*) from sqlite_master where name='scratch';"),
+              "0");
+}

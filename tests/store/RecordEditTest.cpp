@@ -11,6 +11,7 @@
 #include "store/vhGlobals.h"
 #include "store/vhHeldMessages.h"
 #include "store/vhRecordEdit.h"
+#include "store/vhRecordTypes.h"
 #include "store/vhRecords.h"
 #include "store/vhSafeFieldRules.h"
 #include "store/vhTransaction.h"
@@ -84,6 +85,44 @@ TEST_F(RecordEditTest, EditReadsAndWritesInOneTransaction)
     EXPECT_EQ(pCats->FindChild("Contacts-work"), nullptr);
     EXPECT_NE(pCats->FindChild("Contacts-home"), nullptr);
     EXPECT_EQ(HistoryCount(), 1);
+}
+
+TEST_F(RecordEditTest, AddFromKeepsTheGivenRecordAndThePhotoFollowsTheEditor)
+{
+    // A clone carries its guid and fields the editor has no box for.
+    CTcpDataTreeItem oRecord;
+    MakeNewRecord(oRecord, "Contact", "");
+    const std::string sGuid = oRecord.FindChild("Row")->GetChildText("guid");
+    CTcpDataTreeItem* pFields = oRecord.FindChild("Row")->FindChild("row_data_tree");
+    pFields->SetChildText("custom", "kept");
+    pFields->SetChildBinary("photo", 3, "old")->SetAttr("google-etag", "e1");
+
+    CTcpDataTreeItem oPhoto;
+    oPhoto.SetName("whatever");
+    oPhoto.SetBinary(3, "new");
+    oPhoto.SetAttr("google-etag", "");
+    SvhRecordChanges c = Fields({{"FirstName", "Ann"}});
+    c.bPhoto = true;
+    c.pPhoto = &oPhoto;
+    EXPECT_EQ(g_f_AddRecordFrom(oRecord, c), sGuid);
+
+    auto pStored = StoredFields(sGuid);
+    EXPECT_EQ(pStored->GetChildText("custom"), "kept");
+    const CTcpDataTreeItem* pPhoto = pStored->FindChild("photo");
+    ASSERT_NE(pPhoto, nullptr);
+    EXPECT_EQ(std::string(pPhoto->GetData(), pPhoto->GetDataLen()), "new");
+    EXPECT_EQ(pPhoto->GetAttr("google-etag"), "");
+    EXPECT_EQ(pStored->CountChilds("photo"), 1);
+
+    // Without bPhoto the photo stays; with it and no picture it goes.
+    g_f_EditRecord(sGuid, [](const std::string&) { return Fields({{"LastName", "Lee"}}); });
+    EXPECT_NE(StoredFields(sGuid)->FindChild("photo"), nullptr);
+    g_f_EditRecord(sGuid, [](const std::string&) {
+        SvhRecordChanges e;
+        e.bPhoto = true;
+        return e;
+    });
+    EXPECT_EQ(StoredFields(sGuid)->FindChild("photo"), nullptr);
 }
 
 TEST_F(RecordEditTest, ARefusedEditChangesNothing)

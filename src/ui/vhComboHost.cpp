@@ -1,0 +1,42 @@
+#include "ui/vhComboHost.h"
+
+#include "store/vhGlobals.h"
+#include "store/vhRowStore.h"
+#include "strata/TcpDataTreeItem.h"
+#include "ui/vhModal.h"
+#include "ui/vhTip.h"
+
+namespace {
+class CvhComboHost : public IzelComboHost {
+public:
+    bool LoadList(const std::string& sKey, Strata::CTcpDataTreeItem* pList) override
+    {
+        return GetConf(sKey, pList);
+    }
+    void SaveList(const std::string& sKey, const Strata::CTcpDataTreeItem& oList) override
+    {
+        SetConf(sKey, oList);
+    }
+    wxString Text(const char* szKey) override { return g_f_Text(szKey); }
+    wxString TextWith(const char* szKey, const wxString& sArg) override
+    {
+        return vhTextWith(szKey, sArg);
+    }
+    bool AskYesNo(const wxString& sText, const wxString& sTitle, wxWindow* pParent) override
+    {
+        return vhMessageBox(sText, sTitle, wxYES_NO | wxICON_QUESTION | wxCENTRE, pParent) == wxYES;
+    }
+    int ShowModal(wxDialog* pDlg) override { return vhShowModal(pDlg); }
+    void ShowTip(wxWindow* pAt, const wxString& sTitle, const wxString& sText) override
+    {
+        vhShowTip(pAt, sTitle, sText, wxICON_WARNING);
+    }
+    void ShowError(const std::exception& e, wxWindow* pParent) override { vhShowError(e, pParent); }
+};
+}  // namespace
+
+IzelComboHost& vhComboHost()
+{
+    static CvhComboHost s_host;
+    return s_host;
+}
