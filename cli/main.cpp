@@ -37,6 +37,37 @@ void FindLanguageFiles()
         g_pGlobals->m_sLangDir = sOwn;
 }
 
+// Gives an option of options.ini another value for this run only: the file keeps what it
+// had, also when the run fails.
+class COptionForRun {
+public:
+    COptionForRun(const CvhCliArgs& oArgs, const char* szArg, const wxString& sKey) : m_sKey(sKey)
+    {
+        if (!oArgs.Has(szArg))
+            return;
+        wxFileConfig& o = *g_pGlobals->m_pOptions;
+        m_bSet = true;
+        m_bHad = o.Read(sKey, &m_sOld);
+        o.Write(sKey, wxString::FromUTF8(oArgs.Value(szArg)));
+    }
+    ~COptionForRun()
+    {
+        if (!m_bSet || !g_pGlobals)
+            return;
+        wxFileConfig& o = *g_pGlobals->m_pOptions;
+        if (m_bHad)
+            o.Write(m_sKey, m_sOld);
+        else
+            o.DeleteEntry(m_sKey, false);
+    }
+
+private:
+    wxString m_sKey;
+    wxString m_sOld;
+    bool m_bSet = false;
+    bool m_bHad = false;
+};
+
 int Fail(const CvhCliError& e, const std::string& sCommand)
 {
     g_f_CliNote(*e.what() ? e.what() : "failed (no reason given)");
@@ -85,6 +116,8 @@ int main(int argc, char** argv)
 
     int nExit = 0;
     try {
+        const COptionForRun oService(oArgs, "service", "WebServiceUrl");
+        const COptionForRun oCaFile(oArgs, "ca-file", "CaFile");
         CvhCliInput oInput;
         CvhCliCommands(oArgs, oInput).Run();
     } catch (const CvhCliError& e) {

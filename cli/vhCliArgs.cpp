@@ -109,6 +109,23 @@ const std::vector<SCommand>& Commands()
          {{"drive", true, false}}},
         {"usb-safes", "--drive DIR", 0, 0, {{"drive", true, false}}},
         {"usb-restore", "--drive DIR DBGUID", 1, 1, {{"drive", true, false}}},
+        {"web-register",
+         "--name N --email E   (the account's password on stdin)",
+         0,
+         0,
+         {{"name", true, false}, {"email", true, false}}},
+        {"web-safes", "--email E   (the account's password on stdin)", 0, 0, {{"email", true, false}}},
+        {"web-restore",
+         "--email E DBGUID   (the account's password on stdin)",
+         1,
+         1,
+         {{"email", true, false}}},
+        {"web-sync",
+         "SAFE --email E [--no-send|--no-receive]   (the safe's password on stdin, then the "
+         "account's; the service's password of the safe on the next line if it differs)",
+         1,
+         1,
+         {{"email", true, false}, {"no-send", false, false}, {"no-receive", false, false}}},
         {"export",
          "SAFE GUID... --out FILE   (the row file's password on the second line, empty for none)",
          2,
@@ -158,13 +175,16 @@ const SOption* FindOption(const SCommand& c, const std::string& sName)
 std::string CvhCliArgs::Usage(const std::string& sCommand)
 {
     if (const SCommand* c = FindCommand(sCommand)) {
-        std::string s = std::string("usage: varnholt-cli [--home DIR] ") + c->szName;
+        std::string s = std::string("usage: varnholt-cli [--home DIR] [--service URL] [--ca-file FILE] ") +
+                        c->szName;
         if (*c->szUsage)
             s += std::string(" ") + c->szUsage;
         return s + "\n";
     }
     std::string s =
-        "usage: varnholt-cli [--home DIR] COMMAND [ARGS]\n"
+        "usage: varnholt-cli [--home DIR] [--service URL] [--ca-file FILE] COMMAND [ARGS]\n"
+        "--service and --ca-file take the place of the options WebServiceUrl and CaFile for\n"
+        "this run.\n"
         "SAFE is a safe's dbguid or its unique name. Passwords are read from standard input\n"
         "(one per line) or, on a terminal, asked for without echo. With --fields-json -, add\n"
         "and edit read the fields as a JSON object of names and strings from the rest of\n"
@@ -224,9 +244,16 @@ void CvhCliArgs::Parse(const std::vector<std::string>& vArgs)
             sName.erase(nEq);
             bInline = true;
         }
-        SOption oHome{"home", true, false};
-        const SOption* pOption =
-            sName == "home" ? &oHome : (pCommand ? FindOption(*pCommand, sName) : nullptr);
+        // The global options: the program folder, and the web service and the authority
+        // its certificate is checked against, for this run only.
+        static const SOption s_global[] = {
+            {"home", true, false}, {"service", true, false}, {"ca-file", true, false}};
+        const SOption* pOption = nullptr;
+        for (const SOption& o : s_global)
+            if (sName == o.szName)
+                pOption = &o;
+        if (!pOption && pCommand)
+            pOption = FindOption(*pCommand, sName);
         if (!pOption)
             UsageError("unknown option '--" + sName + "'" +
                        (pCommand ? " for " + m_sCommand : std::string()));

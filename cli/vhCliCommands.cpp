@@ -16,6 +16,7 @@
 #include "cli/vhCliSync.h"
 #include "cli/vhCliUsbCommands.h"
 #include "cli/vhCliVCardCommands.h"
+#include "cli/vhCliWebCommands.h"
 
 namespace {
 using Command = std::function<void(const CvhCliArgs&, CvhCliInput&)>;
@@ -65,6 +66,10 @@ void CvhCliCommands::Run()
         {"usb-sync", Of(&CvhCliUsbCommands::Sync)},
         {"usb-safes", Of(&CvhCliUsbCommands::Safes)},
         {"usb-restore", Of(&CvhCliUsbCommands::Restore)},
+        {"web-register", Of(&CvhCliWebCommands::Register)},
+        {"web-safes", Of(&CvhCliWebCommands::Safes)},
+        {"web-restore", Of(&CvhCliWebCommands::Restore)},
+        {"web-sync", Of(&CvhCliWebCommands::Sync)},
         {"export", Of(&CvhCliRowFileCommands::Export)},
         {"import", Of(&CvhCliRowFileCommands::Import)},
         {"attach", Of(&CvhCliAttachCommands::Attach)},

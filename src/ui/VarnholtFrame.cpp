@@ -99,6 +99,7 @@ VarnholtFrame::VarnholtFrame()
     Bind(wxEVT_MENU, &VarnholtFrame::OnMakeBackup, this, ID_vhSAFE_BACKUP);
     Bind(wxEVT_MENU, &VarnholtFrame::OnRestoreBackup, this, ID_vhSAFE_RESTORE_BACKUP);
     Bind(wxEVT_MENU, &VarnholtFrame::OnRestoreUsb, this, ID_vhSAFE_RESTORE_USB);
+    Bind(wxEVT_MENU, &VarnholtFrame::OnRestoreWeb, this, ID_vhSAFE_RESTORE_WEB);
     Bind(vhEVT_LANGUAGE_CHANGED, &VarnholtFrame::OnLanguageChanged, this);
     Bind(vhEVT_SAFES_CHANGED, [this](wxCommandEvent& event) { LoadSafes(event.GetString()); });
     Bind(wxEVT_CHAR_HOOK, &VarnholtFrame::OnCharHook, this);

@@ -78,6 +78,7 @@ private:
     // Closes the open safe, restores a safe from a drive (VarnholtFrameUsb.cpp) and selects
     // it in the list.
     void OnRestoreUsb(wxCommandEvent& event);
+    void OnRestoreWeb(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnClose(wxCloseEvent& event);

@@ -20,6 +20,7 @@
 #include "ui/vhDlgSyncGoogle.h"
 #include "ui/vhDlgSyncOutlook.h"
 #include "ui/vhDlgSyncUsb.h"
+#include "ui/vhDlgSyncWeb.h"
 #include "ui/vhDropTargetTabs.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
@@ -156,6 +157,11 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         case ID_vhSYNC_USB: {
             // The views reload on the dialog's vhEVT_SYNC_FINISHED.
             CvhDlgSyncUsb dlg(this);
+            dlg.ShowModal();
+            break;
+        }
+        case ID_vhSYNC_WEB: {
+            CvhDlgSyncWeb dlg(this);
             dlg.ShowModal();
             break;
         }

@@ -12,6 +12,7 @@
 #include "store/vhGlobals.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
+#include "sync/vhWebClient.h"
 #include "ui/vhEvents.h"
 #include "ui/vhIds.h"
 #include "ui/vhModal.h"
@@ -35,13 +36,27 @@ std::string Utf8(const wxString& s)
     return s.ToStdString(wxConvUTF8);
 }
 
-bool NoService(const CTcpDataTreeItem& WXUNUSED(oRequest), CTcpDataTreeItem* WXUNUSED(pAnswer))
+// The request goes to the web service of the options; any failure to get an answer counts
+// as the service being out of reach.
+bool PostToService(const CTcpDataTreeItem& oRequest, CTcpDataTreeItem* pAnswer)
 {
-    return false;
+    try {
+        auto pDoc = g_f_Web_NewRequest(oRequest.GetChildText("Function"));
+        for (const CTcpDataTreeItem* p = oRequest.GetFirstChild(); p; p = p->GetNext())
+            if (p->GetName() != "Function")
+                pDoc->SetChildText(p->GetName(), p->GetText());
+        CvhWebClient oClient;
+        auto pReply = oClient.Post(*pDoc);
+        pAnswer->CopyFrom(pReply.get());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 }  // namespace
 
-bool (*CvhLoginPanel::s_pfnPostRequest)(const CTcpDataTreeItem&, CTcpDataTreeItem*) = &NoService;
+bool (*CvhLoginPanel::s_pfnPostRequest)(const CTcpDataTreeItem&,
+                                        CTcpDataTreeItem*) = &PostToService;
 
 CvhLoginPanel::CvhLoginPanel(wxWindow* pParent)
     : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize,

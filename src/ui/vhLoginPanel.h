@@ -37,8 +37,8 @@ public:
     bool Layout() override;
 
     // Posts a request to the web service and fills its answer; false when the service
-    // could not be reached. The password hint goes through it. Until the service protocol
-    // is plugged in here, the service counts as unreachable.
+    // could not be reached. The password hint goes through it: by default to the web
+    // service of the options (WebServiceUrl, CaFile).
     static bool (*s_pfnPostRequest)(const Strata::CTcpDataTreeItem& oRequest,
                                     Strata::CTcpDataTreeItem* pAnswer);
 
