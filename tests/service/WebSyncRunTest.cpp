@@ -130,6 +130,49 @@ TEST_F(WebSyncRunTest, EditsOnBothMachinesMeetThroughTheService)
     EXPECT_EQ(Column(Other(), "e", "sha1"), Column(Local(), "e", "sha1"));
 }
 
+// A record both machines and the service hold already: a later edit on either machine
+// replaces the service's copy and reaches the other machine.
+TEST_F(WebSyncRunTest, AnEditOfARecordTheServiceHoldsReachesTheServiceAndTheOtherMachine)
+{
+    Put(Local(), "c", {{"FirstName", "Carl"}}, "2024-01-01 10:00:00");
+    EvhWebSync eDone;
+    ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone));
+    ASSERT_EQ(EvhWebSync::kUploaded, eDone);
+    SvhWebSafeAuth oOther = Auth();
+    Sync(*Client(), oOther, Other());
+    ASSERT_EQ("Carl", Fields(Other(), "c")->GetChildText("FirstName"));
+
+    // The service's key of the record, as its map tells it.
+    auto remote = [&](const char* szColumn) {
+        SvhWebSafeAuth o = Auth();
+        auto p = Client()->GetAllRowsMapInfo(o);
+        const Strata::CTcpDataTreeItem* pKey =
+            p->FindChild("AllRowsMapInfo")->FindChild("vh_row")->FindChild("c");
+        return pKey ? pKey->GetChildText(szColumn) : std::string();
+    };
+
+    // Edited here, sent by the sync run.
+    Put(Local(), "c", {{"FirstName", "Carla"}}, "2024-01-02 12:00:00");
+    SyncRecorder oLog;
+    ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone)) << oLog.All();
+    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nSentUpdated);
+    EXPECT_EQ(Column(Local(), "c", "sha1"), remote("sha1"));
+    EXPECT_EQ("2024-01-02 12:00:00", remote("last_update"));
+    Sync(*Client(), oOther, Other());
+    EXPECT_EQ("Carla", Fields(Other(), "c")->GetChildText("FirstName"));
+    EXPECT_EQ("2024-01-02 12:00:00", Column(Other(), "c", "last_update"));
+
+    // Edited on the other machine, sent by the fixture's helper, taken by the sync run.
+    Put(Other(), "c", {{"FirstName", "Carlotta"}}, "2024-01-03 12:00:00");
+    Sync(*Client(), oOther, Other());
+    EXPECT_EQ(Column(Other(), "c", "sha1"), remote("sha1"));
+    EXPECT_EQ("2024-01-03 12:00:00", remote("last_update"));
+    ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone)) << oLog.All();
+    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nReceivedUpdated);
+    EXPECT_EQ("Carlotta", Fields(Local(), "c")->GetChildText("FirstName"));
+    EXPECT_EQ("2024-01-03 12:00:00", Column(Local(), "c", "last_update"));
+}
+
 TEST_F(WebSyncRunTest, TheServicesPasswordIsAskedOnceAndServesTheWholeRun)
 {
     Upload();
