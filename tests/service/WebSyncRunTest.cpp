@@ -130,10 +130,12 @@ TEST_F(WebSyncRunTest, EditsOnBothMachinesMeetThroughTheService)
     EXPECT_EQ(Column(Other(), "e", "sha1"), Column(Local(), "e", "sha1"));
 }
 
-// A record both machines and the service hold already: a later edit on either machine
-// replaces the service's copy and reaches the other machine.
-TEST_F(WebSyncRunTest, AnEditOfARecordTheServiceHoldsReachesTheServiceAndTheOtherMachine)
+// Records both machines and the service hold already: later edits on either machine
+// replace the service's copies and reach the other machine. Several rows go in one call,
+// edits beside a new record.
+TEST_F(WebSyncRunTest, EditsOfRecordsTheServiceHoldsReachTheServiceAndTheOtherMachine)
 {
+    Put(Local(), "b", {{"FirstName", "Bert"}}, "2024-01-01 10:00:00");
     Put(Local(), "c", {{"FirstName", "Carl"}}, "2024-01-01 10:00:00");
     EvhWebSync eDone;
     ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone));
@@ -142,35 +144,48 @@ TEST_F(WebSyncRunTest, AnEditOfARecordTheServiceHoldsReachesTheServiceAndTheOthe
     Sync(*Client(), oOther, Other());
     ASSERT_EQ("Carl", Fields(Other(), "c")->GetChildText("FirstName"));
 
-    // The service's key of the record, as its map tells it.
-    auto remote = [&](const char* szColumn) {
+    // Each record as the service's map and the receiving machine have it, against the
+    // machine it came from.
+    auto expectArrived = [&](DBIpp::CDbh& oFrom, DBIpp::CDbh& oTo,
+                             std::initializer_list<const char*> guids) {
         SvhWebSafeAuth o = Auth();
-        auto p = Client()->GetAllRowsMapInfo(o);
-        const Strata::CTcpDataTreeItem* pKey =
-            p->FindChild("AllRowsMapInfo")->FindChild("vh_row")->FindChild("c");
-        return pKey ? pKey->GetChildText(szColumn) : std::string();
+        auto pMaps = Client()->GetAllRowsMapInfo(o);
+        CvhSyncMap oRemote;
+        g_f_Web_TreeToMap(*pMaps->FindChild("AllRowsMapInfo")->FindChild("vh_row"), oRemote);
+        for (const char* szGuid : guids) {
+            CvhSyncKey k;
+            ASSERT_TRUE(oRemote.Find(szGuid, &k)) << szGuid;
+            EXPECT_EQ(Column(oFrom, szGuid, "sha1"), std::string(k.m_sSha1)) << szGuid;
+            EXPECT_EQ(Column(oFrom, szGuid, "last_update"), std::string(k.m_sLastUpdate)) << szGuid;
+            EXPECT_EQ(Column(oFrom, szGuid, "sha1"), Column(oTo, szGuid, "sha1")) << szGuid;
+            EXPECT_EQ(Fields(oFrom, szGuid)->GetChildText("FirstName"),
+                      Fields(oTo, szGuid)->GetChildText("FirstName"))
+                << szGuid;
+        }
     };
 
-    // Edited here, sent by the sync run.
+    // Edited and added here, sent by the sync run.
+    Put(Local(), "a", {{"FirstName", "Ann"}}, "2024-01-02 12:00:00");
+    Put(Local(), "b", {{"FirstName", "Berta"}}, "2024-01-02 12:00:00");
     Put(Local(), "c", {{"FirstName", "Carla"}}, "2024-01-02 12:00:00");
     SyncRecorder oLog;
     ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone)) << oLog.All();
-    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nSentUpdated);
-    EXPECT_EQ(Column(Local(), "c", "sha1"), remote("sha1"));
-    EXPECT_EQ("2024-01-02 12:00:00", remote("last_update"));
+    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nSentNew);
+    EXPECT_EQ(2, g_oSyncCounters.m_oRows.m_nSentUpdated);
     Sync(*Client(), oOther, Other());
-    EXPECT_EQ("Carla", Fields(Other(), "c")->GetChildText("FirstName"));
-    EXPECT_EQ("2024-01-02 12:00:00", Column(Other(), "c", "last_update"));
+    expectArrived(Local(), Other(), {"a", "b", "c"});
 
-    // Edited on the other machine, sent by the fixture's helper, taken by the sync run.
+    // Edited and added on the other machine, sent by the fixture's helper, taken by the
+    // sync run.
+    Put(Other(), "b", {{"FirstName", "Bertha"}}, "2024-01-03 12:00:00");
     Put(Other(), "c", {{"FirstName", "Carlotta"}}, "2024-01-03 12:00:00");
+    Put(Other(), "d", {{"FirstName", "Dora"}}, "2024-01-03 12:00:00");
     Sync(*Client(), oOther, Other());
-    EXPECT_EQ(Column(Other(), "c", "sha1"), remote("sha1"));
-    EXPECT_EQ("2024-01-03 12:00:00", remote("last_update"));
     ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone)) << oLog.All();
-    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nReceivedUpdated);
+    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nReceivedNew);
+    EXPECT_EQ(2, g_oSyncCounters.m_oRows.m_nReceivedUpdated);
+    expectArrived(Other(), Local(), {"b", "c", "d"});
     EXPECT_EQ("Carlotta", Fields(Local(), "c")->GetChildText("FirstName"));
-    EXPECT_EQ("2024-01-03 12:00:00", Column(Local(), "c", "last_update"));
 }
 
 TEST_F(WebSyncRunTest, TheServicesPasswordIsAskedOnceAndServesTheWholeRun)
