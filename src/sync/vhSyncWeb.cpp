@@ -397,8 +397,11 @@ void g_f_Web_SavedAccounts(CTcpDataTreeItem* pOut)
     pOut->Clear();
     pOut->SetName(kAccountsKey);
     CTcpDataTreeItem oValue;
-    if (GetConf(kAccountsKey, &oValue))
-        pOut->PlusChilds(&oValue);
+    if (!GetConf(kAccountsKey, &oValue))
+        return;
+    // Every account is an "account" child: copied whole, not merged by name.
+    pOut->CopyFrom(&oValue);
+    pOut->SetName(kAccountsKey);
 }
 
 void g_f_Web_RememberAccount(const SvhWebAccount& oAccount)

@@ -130,6 +130,24 @@ TEST_F(WebSyncRunTest, EditsOnBothMachinesMeetThroughTheService)
     EXPECT_EQ(Column(Other(), "e", "sha1"), Column(Local(), "e", "sha1"));
 }
 
+TEST_F(WebSyncRunTest, EverySavedAccountIsKeptAndListed)
+{
+    const SvhWebAccount accounts[] = {{"ann@example.com", "one"},
+                                      {"bob@example.com", "two"},
+                                      {"cy@example.com", "three"},
+                                      {"bob@example.com", "two-new"}};
+    for (const SvhWebAccount& o : accounts)
+        g_f_Web_RememberAccount(o);
+    Strata::CTcpDataTreeItem oAccounts;
+    g_f_Web_SavedAccounts(&oAccounts);
+    std::vector<std::string> aListed;
+    for (const Strata::CTcpDataTreeItem* p = oAccounts.GetFirstChild(); p; p = p->GetNext())
+        aListed.push_back(p->GetChildText("name") + " " + p->GetChildText("passwd"));
+    EXPECT_EQ((std::vector<std::string>{"ann@example.com one", "bob@example.com two-new",
+                                        "cy@example.com three"}),
+              aListed);
+}
+
 // Records both machines and the service hold already: later edits on either machine
 // replace the service's copies and reach the other machine. Several rows go in one call,
 // edits beside a new record.
