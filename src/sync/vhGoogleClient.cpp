@@ -80,6 +80,11 @@ void g_f_Google_StoreToken(const std::string& sAccount, const std::string& sToke
     SetConf(kTokensKey, oTokens);
 }
 
+const char* g_f_Google_AccountsKey()
+{
+    return kAccountsKey;
+}
+
 void g_f_Google_LoadAccounts(CTcpDataTreeItem& oOut)
 {
     LoadNode(kAccountsKey, "GoogleAccounts", oOut);

@@ -30,6 +30,9 @@ std::string g_f_Google_ContactsUrl();
 // The account's stored token ("" when none), and storing one, in the open safe.
 std::string g_f_Google_StoredToken(const std::string& sAccount);
 void g_f_Google_StoreToken(const std::string& sAccount, const std::string& sToken);
+// The configuration key of the stored accounts ("ac_google_account"), which the dialog's
+// suggestion combo lists.
+const char* g_f_Google_AccountsKey();
 // The accounts stored for the account box: a node with one child per account, named by its
 // address, holding "name" and "passwd". Empty when none is stored.
 void g_f_Google_LoadAccounts(Strata::CTcpDataTreeItem& oOut);

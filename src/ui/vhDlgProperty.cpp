@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "store/vhGlobals.h"
+#include "sync/vhWebProtocol.h"
+#include "ui/vhTip.h"
 
 namespace {
 // A day: beyond it the idle lock is as good as switched off.
@@ -52,6 +54,11 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
                        wxSP_ARROW_KEYS, 0, kMaxClipboardSeconds, 30);
     pClipRow->Add(m_pClipboardClearSeconds, 0, wxALIGN_CENTER_VERTICAL);
     pMainSizer->Add(pClipRow, 0, wxALL, 6);
+    pMainSizer->Add(new wxStaticText(pMain, wxID_ANY, g_f_Text("lbl-web-service-url")), 0,
+                    wxLEFT | wxRIGHT | wxTOP, 6);
+    m_pWebServiceUrl = new wxTextCtrl(pMain, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "WebServiceUrl");
+    pMainSizer->Add(m_pWebServiceUrl, 0, wxEXPAND | wxALL, 6);
     pMain->SetSizer(pMainSizer);
 
     auto* pContact = new wxPanel(this, wxID_ANY);
@@ -81,6 +88,7 @@ CvhDlgProperty::CvhDlgProperty(wxWindow* pParent)
     m_pClipboardClearSeconds->SetValue(
         static_cast<int>(std::clamp(nClear, 0L, long(kMaxClipboardSeconds))));
     m_pLockAfterMinutes->SetValue(static_cast<int>(std::clamp(nLock, 0L, long(kMaxLockMinutes))));
+    m_pWebServiceUrl->ChangeValue(wxString::FromUTF8(g_f_Web_ServiceUrl()));
 
     // Fitted with both pages shown, so either page has room; never smaller than a tidy minimum.
     FinishLayout(wxSize(520, 280));
@@ -111,11 +119,25 @@ void CvhDlgProperty::SaveOptions()
     g_pGlobals->SetOption("LockAfterMinutes", static_cast<long>(m_pLockAfterMinutes->GetValue()));
     g_pGlobals->SetOption("ClipboardClearSeconds",
                           static_cast<long>(m_pClipboardClearSeconds->GetValue()));
+    // The default address is kept as no address, so that it follows the program's default.
+    wxString sUrl = m_pWebServiceUrl->GetValue().Strip(wxString::both);
+    if (sUrl == vhWeb::kDefaultServiceUrl)
+        sUrl.clear();
+    g_pGlobals->SetOption("WebServiceUrl", sUrl);
     g_pGlobals->FlushOptions();
 }
 
 bool CvhDlgProperty::Accept()
 {
+    // The program speaks to its web service over verified HTTPS only; an empty box means
+    // the default address.
+    const wxString sUrl = m_pWebServiceUrl->GetValue().Strip(wxString::both);
+    if (!sUrl.empty() && !sUrl.Lower().StartsWith("https://")) {
+        m_pPages->SetSelection(0);
+        SelectPage(0);
+        vhShowTip(m_pWebServiceUrl, g_f_Text("msg-attention"), g_f_Text("msg-web-service-https"));
+        return false;
+    }
     SaveOptions();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
 #include <vector>
 
@@ -13,7 +14,7 @@ class CvhDlgProperty : public CvhDialog {
 public:
     explicit CvhDlgProperty(wxWindow* pParent);
 
-    // Writes the six options into options.ini and flushes it ("lbl-Save").
+    // Writes the seven options into options.ini and flushes it ("lbl-Save").
     void SaveOptions();
     // Shows page n (0 "lbl-Main", 1 "lbl-Contact") and hides the others.
     void SelectPage(int n);
@@ -25,6 +26,7 @@ public:
     wxSpinCtrl* m_pClipboardClearSeconds = nullptr;  // 0: never
     wxCheckBox* m_pShowMiddleName = nullptr;
     wxCheckBox* m_pBirthdayRemind = nullptr;
+    wxTextCtrl* m_pWebServiceUrl = nullptr;  // empty: the default address
 
 private:
     void OnPage(wxCommandEvent& event);

@@ -1,6 +1,5 @@
 #include "ui/vhDlgSyncGoogle.h"
 
-#include <wx/combobox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -10,9 +9,11 @@
 #include "strata/TextUtil.h"
 #include "sync/vhGoogleClient.h"
 #include "sync/vhSyncGoogle.h"
+#include "ui/vhComboHost.h"
 #include "ui/vhModal.h"
 #include "ui/vhPanelSyncSelCat.h"
 #include "ui/vhTip.h"
+#include "zel-lib/src/zelComboAuto.h"
 
 CvhDlgSyncGoogle::CvhDlgSyncGoogle(wxWindow* pParent)
     : CvhDlgSyncBase(pParent, g_f_Text("mnu-Sync-google"), "DlgSyncGoogle", "Google"),
@@ -24,16 +25,32 @@ CvhDlgSyncGoogle::CvhDlgSyncGoogle(wxWindow* pParent)
     } catch (const std::exception& e) {
         vhShowError(e, pParent);
     }
-    wxArrayString aNames;
-    for (const Strata::CTcpDataTreeItem* p = m_oAccounts.GetFirstChild(); p; p = p->GetNext())
-        aNames.Add(wxString::FromUTF8(p->GetChildText("name")));
 
     wxWindow* pBox = GetAccountSizer()->GetStaticBox();
     auto* pGrid = new wxFlexGridSizer(2, 5, 5);
     pGrid->AddGrowableCol(1);
+    // The accounts used before, offered by the suggestion combo: the list is the one the
+    // run keeps after a successful sync (name and password of each account), the
+    // password shown masked in the list.
+    Strata::CTcpDataTreeItem oSettings;
+    oSettings.SetName("Settings");
+    const std::string sEmail = g_f_Text("lbl-Email").ToStdString(wxConvUTF8);
+    oSettings.SetChildText("Title", sEmail);
+    oSettings.SetChildText("KeyName", "name");
+    oSettings.SetChildText("KeyNameLbl", sEmail);
+    Strata::CTcpDataTreeItem* pCols = oSettings.AddChild("Cols");
+    pCols->AddChild("name", sEmail)->SetAttr("Width", "200");
+    pCols->AddChild("passwd", g_f_Text("lbl-Passwd").ToStdString(wxConvUTF8))
+        ->SetAttr("Width", "70");
     m_pAccount =
-        new wxComboBox(pBox, wxID_ANY, aNames.IsEmpty() ? wxString() : aNames[0], wxDefaultPosition,
-                       wxSize(300, -1), aNames, 0, wxDefaultValidator, "GoogleAccount");
+        new CzelComboAuto(pBox, wxID_ANY, g_f_Google_AccountsKey(), oSettings, vhComboHost());
+    try {
+        m_pAccount->LoadList();
+    } catch (const std::exception& e) {
+        vhShowError(e, pParent);
+    }
+    if (const Strata::CTcpDataTreeItem* pFirst = m_oAccounts.GetFirstChild())
+        m_pAccount->SetValue(wxString::FromUTF8(pFirst->GetChildText("name")));
     m_pPasswd = new wxTextCtrl(pBox, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, -1),
                                wxTE_PASSWORD, wxDefaultValidator, "GooglePasswd");
     pGrid->Add(new wxStaticText(pBox, wxID_ANY, g_f_Text("lbl-Email")), 0, wxALIGN_CENTER_VERTICAL);
@@ -44,8 +61,8 @@ CvhDlgSyncGoogle::CvhDlgSyncGoogle(wxWindow* pParent)
     GetAccountSizer()->Add(pGrid, 0, wxEXPAND | wxALL, 5);
     m_pOptions = new CvhPanelSyncSelCat(pBox, "Google", CvhPanelSyncSelCat::kGoogle);
     GetAccountSizer()->Add(m_pOptions, 0, wxEXPAND);
-    m_pAccount->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnAccountChosen(); });
-    if (!aNames.IsEmpty())
+    Bind(zelEVT_COMBO_AUTO_SELECTED, [this](wxCommandEvent&) { OnAccountChosen(); });
+    if (m_oAccounts.GetFirstChild())
         OnAccountChosen();
 
     GetSyncButton()->SetLabel("Sync Google");

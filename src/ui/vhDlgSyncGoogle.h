@@ -7,7 +7,7 @@
 #include "sync/vhSyncContacts.h"
 #include "ui/vhDlgSyncBase.h"
 
-class wxComboBox;
+class CzelComboAuto;
 class wxTextCtrl;
 class CvhPanelSyncSelCat;
 
@@ -28,7 +28,7 @@ private:
     // A saved account was chosen: its password goes into the password box.
     void OnAccountChosen();
 
-    wxComboBox* m_pAccount = nullptr;
+    CzelComboAuto* m_pAccount = nullptr;
     wxTextCtrl* m_pPasswd = nullptr;
     CvhPanelSyncSelCat* m_pOptions = nullptr;
     Strata::CTcpDataTreeItem m_oAccounts;

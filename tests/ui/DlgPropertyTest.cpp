@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 #include "store/vhBirthday.h"
 #include "store/vhGlobals.h"
+#include "sync/vhWebProtocol.h"
 #include "ui/vhDlgProperty.h"
 
 namespace {
@@ -52,6 +53,28 @@ TEST_F(DlgPropertyTest, SaveWritesAllOptionsAndCloseWritesNothing)
     EXPECT_EQ(g_pGlobals->GetOptionInt("AttachMaxSize", 2), 5);
     EXPECT_EQ(g_pGlobals->GetOptionInt("LockAfterMinutes", 10), 0);
     EXPECT_EQ(g_pGlobals->GetOptionInt("ClipboardClearSeconds", 30), 45);
+}
+
+// The web service is spoken to over HTTPS only: another address is refused and nothing saved.
+TEST_F(DlgPropertyTest, WebServiceAddressIsShownAndOnlyAnHttpsOneIsSaved)
+{
+    Init();
+    const auto save = [](const wxString& sUrl) {
+        CvhDlgProperty dlg(nullptr);
+        EXPECT_EQ(dlg.m_pWebServiceUrl->GetValue(), wxString::FromUTF8(g_f_Web_ServiceUrl()));
+        dlg.m_pWebServiceUrl->SetValue(sUrl);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dlg.GetEventHandler()->ProcessEvent(ok);
+    };
+    EXPECT_EQ(g_f_Web_ServiceUrl(), vhWeb::kDefaultServiceUrl);
+    save("http://vh.example.org/");
+    save("vh.example.org");
+    EXPECT_EQ(g_f_Web_ServiceUrl(), vhWeb::kDefaultServiceUrl);
+    save("  https://vh.example.org:8443/ ");
+    EXPECT_EQ(g_f_Web_ServiceUrl(), "https://vh.example.org:8443/");
+    // An empty box goes back to the default.
+    save("");
+    EXPECT_EQ(g_f_Web_ServiceUrl(), vhWeb::kDefaultServiceUrl);
 }
 
 TEST_F(DlgPropertyTest, SelectingAPageShowsOnlyThatPage)

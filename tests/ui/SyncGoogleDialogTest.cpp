@@ -1,7 +1,6 @@
 // The Google sync dialog from the safe view's command, against the stand-in service: its
 // checks of the account, a run on the worker, and the saved account offered next time.
 #include <gtest/gtest.h>
-#include <wx/combobox.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -14,6 +13,7 @@
 #include "ui/vhIds.h"
 #include "ui/vhModal.h"
 #include "ui/vhTip.h"
+#include "zel-lib/src/zelComboAuto.h"
 #include "zel-lib/src/zelDataModel.h"
 
 namespace {
@@ -42,9 +42,9 @@ protected:
         click.SetEventObject(pButton);
         pButton->GetEventHandler()->ProcessEvent(click);
     }
-    static wxComboBox* Account(wxDialog* p)
+    static CzelComboAuto* Account(wxDialog* p)
     {
-        return wxDynamicCast(p->FindWindow("GoogleAccount"), wxComboBox);
+        return dynamic_cast<CzelComboAuto*>(p->FindWindow("ComboAuto_ac_google_account"));
     }
     static wxTextCtrl* Passwd(wxDialog* p)
     {
