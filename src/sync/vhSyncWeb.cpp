@@ -399,7 +399,8 @@ void g_f_Web_SavedAccounts(CTcpDataTreeItem* pOut)
     CTcpDataTreeItem oValue;
     if (!GetConf(kAccountsKey, &oValue))
         return;
-    // Every account is an "account" child: copied whole, not merged by name.
+    // Copied whole, not merged by name: a list kept by an earlier version names every
+    // account "account".
     pOut->CopyFrom(&oValue);
     pOut->SetName(kAccountsKey);
 }

@@ -130,20 +130,27 @@ TEST_F(WebSyncRunTest, EditsOnBothMachinesMeetThroughTheService)
     EXPECT_EQ(Column(Other(), "e", "sha1"), Column(Local(), "e", "sha1"));
 }
 
+// A list kept by an earlier version names every account "account"; later ones are named
+// by their e-mail.
 TEST_F(WebSyncRunTest, EverySavedAccountIsKeptAndListed)
 {
-    const SvhWebAccount accounts[] = {{"ann@example.com", "one"},
-                                      {"bob@example.com", "two"},
-                                      {"cy@example.com", "three"},
-                                      {"bob@example.com", "two-new"}};
-    for (const SvhWebAccount& o : accounts)
+    Strata::CTcpDataTreeItem oOld;
+    oOld.SetName("ac_web_account");
+    for (const char* szName : {"ann@example.com", "bob@example.com"}) {
+        Strata::CTcpDataTreeItem* p = oOld.AddChild("account");
+        p->SetChildText("name", szName);
+        p->SetChildText("passwd", "old");
+    }
+    SetConf("ac_web_account", oOld);
+    for (const SvhWebAccount& o :
+         {SvhWebAccount{"cy@example.com", "three"}, SvhWebAccount{"bob@example.com", "two-new"}})
         g_f_Web_RememberAccount(o);
     Strata::CTcpDataTreeItem oAccounts;
     g_f_Web_SavedAccounts(&oAccounts);
     std::vector<std::string> aListed;
     for (const Strata::CTcpDataTreeItem* p = oAccounts.GetFirstChild(); p; p = p->GetNext())
         aListed.push_back(p->GetChildText("name") + " " + p->GetChildText("passwd"));
-    EXPECT_EQ((std::vector<std::string>{"ann@example.com one", "bob@example.com two-new",
+    EXPECT_EQ((std::vector<std::string>{"ann@example.com old", "bob@example.com two-new",
                                         "cy@example.com three"}),
               aListed);
 }
