@@ -40,17 +40,6 @@ long long GmTimeNow()
     return static_cast<long long>(std::mktime(&tmUtc));
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 [[noreturn]] void ThrowNotDecompressed(size_t nSrcLen, unsigned long long nOrigLen)
 {
     throw CException("Not decompressed " + std::to_string(nSrcLen) + " bytes back into " +
@@ -200,7 +189,7 @@ std::string CTcpDataTreeObj::DecodeCheckText(const std::string& sText, const std
     for (size_t i = 0; i * 4 < sText.size(); ++i) {
         unsigned v = 0;
         for (size_t d = 0; d < 4; ++d) {
-            const int h = HexValue(sText[i * 4 + d]);
+            const int h = Strata::HexDigitValue(sText[i * 4 + d]);
             if (h < 0)
                 return std::string();
             v = (v << 4) | static_cast<unsigned>(h);
