@@ -66,6 +66,15 @@ std::string CTcpDataTreeObj::FGetHeadName(int nHeadName)
     return kHeadNames[nHeadName];
 }
 
+unsigned long long CTcpDataTreeObj::ClaimedUnpackedSize() const
+{
+    const CTcpDataTreeItem* pPacked = FindChild("CompressedRoot");
+    const std::string sLen = pPacked ? pPacked->GetChildText("OrigLen") : std::string();
+    if (sLen.empty() || sLen[0] < '0' || sLen[0] > '9')
+        return 0;
+    return std::strtoull(sLen.c_str(), nullptr, 10);
+}
+
 std::string CTcpDataTreeObj::GetHead(const std::string& sKey) const
 {
     const auto it = m_mHeader.find(sKey);
@@ -265,11 +274,7 @@ bool CTcpDataTreeObj::Uncompress()
     const size_t nSrc = pSrc ? static_cast<size_t>(pData->GetDataLen()) : 0;
 
     // OrigLen comes from outside: it is checked before anything is allocated for it.
-    const std::string sOrigLen = pCompressed->GetChildText("OrigLen");
-    unsigned long long nOrig = 0;
-    if (!sOrigLen.empty() && sOrigLen[0] >= '0' && sOrigLen[0] <= '9') {
-        nOrig = std::strtoull(sOrigLen.c_str(), nullptr, 10);
-    }
+    const unsigned long long nOrig = ClaimedUnpackedSize();
     if (nOrig > kMaxOrigLen || nOrig > CLzoPacker::MaxExpandedSize(nSrc))
         ThrowNotDecompressed(nSrc, nOrig);
 
