@@ -25,6 +25,9 @@ public:
     // the safe failed; transport failures raise (see CvhCardDav).
     bool Run(const CvhContactSyncOptions& oOptions);
 
+    // The address book the last run found.
+    const std::string& BookUrl() const { return m_oDav.BookUrl(); }
+
     std::string Name() const override { return "CardDAV"; }
     std::string OwnCategory() const override;
     // PUT with If-None-Match: * for a contact without card, If-Match for a changed one,
