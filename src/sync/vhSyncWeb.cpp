@@ -411,8 +411,10 @@ void g_f_Web_RememberAccount(const SvhWebAccount& oAccount)
             pFound = p;
     if (pFound && pFound->GetChildText("passwd") == oAccount.sPasswd)
         return;
+    // Named by the e-mail: the suggestion combo that offers the accounts finds its entries
+    // by name.
     if (!pFound)
-        pFound = oAccounts.AddChild("account");
+        pFound = oAccounts.AddChild(oAccount.sEmail);
     pFound->SetChildText("name", oAccount.sEmail);
     pFound->SetChildText("passwd", oAccount.sPasswd);
     SetConf(kAccountsKey, oAccounts);

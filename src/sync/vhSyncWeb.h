@@ -70,7 +70,8 @@ std::string g_f_Web_RestoreSafe(CvhWebClient& oClient, const SvhWebAccount& oAcc
                                 const std::string& sDbguid);
 
 // Adds (or updates) the account in the open safe's saved web accounts (vh_conf
-// "ac_web_account": one child per account with "name", the e-mail, and "passwd"). Raises
+// "ac_web_account": one child per account, named by the e-mail, with "name", the e-mail,
+// and "passwd"; the form the dialogs' suggestion combo lists). Raises
 // DBIpp::CEx.
 void g_f_Web_RememberAccount(const SvhWebAccount& oAccount);
 // The saved web accounts of the open safe into pOut (cleared first; empty when none).

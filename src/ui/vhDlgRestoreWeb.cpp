@@ -20,7 +20,7 @@ CvhDlgRestoreWeb::CvhDlgRestoreWeb(wxWindow* pParent)
 {
     m_oSafes.SetName("Safes");
     auto* pAccount = new wxStaticBoxSizer(wxVERTICAL, this, g_f_Text("lbl-Web-account"));
-    m_pFields = std::make_unique<CvhWebAccountFields>(pAccount->GetStaticBox(), pAccount);
+    m_pFields = std::make_unique<CvhWebAccountFields>(pAccount->GetStaticBox(), pAccount, true);
     auto* pRow = new wxBoxSizer(wxHORIZONTAL);
     auto* pRemind = new wxHyperlinkCtrl(
         pAccount->GetStaticBox(), wxID_ANY, g_f_Text("lbl-Passwd-remind"), wxEmptyString,

@@ -16,7 +16,7 @@ CvhDlgSyncWeb::CvhDlgSyncWeb(wxWindow* pParent)
     : CvhDlgSyncBase(pParent, g_f_Text("mnu-Sync-web"), "DlgSyncWeb", "Web")
 {
     wxStaticBoxSizer* pAccount = GetAccountSizer();
-    m_pFields = std::make_unique<CvhWebAccountFields>(pAccount->GetStaticBox(), pAccount);
+    m_pFields = std::make_unique<CvhWebAccountFields>(pAccount->GetStaticBox(), pAccount, true);
     auto* pLinks = new wxBoxSizer(wxHORIZONTAL);
     auto* pRegister = new wxHyperlinkCtrl(
         pAccount->GetStaticBox(), wxID_ANY, g_f_Text("lbl-Registration"), wxEmptyString,

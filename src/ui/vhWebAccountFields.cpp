@@ -6,10 +6,13 @@
 #include <wx/textctrl.h>
 
 #include "store/vhGlobals.h"
+#include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 #include "sync/vhWebClient.h"
+#include "ui/vhComboHost.h"
 #include "ui/vhModal.h"
 #include "ui/vhTip.h"
+#include "zel-lib/src/zelComboAuto.h"
 
 namespace {
 bool Refuse(wxTextCtrl* pBox, const wxString& sText)
@@ -20,15 +23,41 @@ bool Refuse(wxTextCtrl* pBox, const wxString& sText)
 }
 }  // namespace
 
-CvhWebAccountFields::CvhWebAccountFields(wxWindow* pParent, wxSizer* pSizer)
+CvhWebAccountFields::CvhWebAccountFields(wxWindow* pParent, wxSizer* pSizer, bool bSavedAccounts)
 {
     auto* pGrid = new wxFlexGridSizer(2, 5, 5);
     pGrid->AddGrowableCol(1);
     pGrid->Add(new wxStaticText(pParent, wxID_ANY, g_f_Text("lbl-Email")), 0,
                wxALIGN_CENTER_VERTICAL);
-    m_pEmail = new wxTextCtrl(pParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(220, -1),
-                              0, wxDefaultValidator, "Email");
-    pGrid->Add(m_pEmail, 1, wxEXPAND);
+    if (bSavedAccounts) {
+        const std::string sEmail = g_f_Text("lbl-Email").ToStdString(wxConvUTF8);
+        Strata::CTcpDataTreeItem oSettings;
+        oSettings.SetName("Settings");
+        oSettings.SetChildText("Title", sEmail);
+        oSettings.SetChildText("KeyName", "name");
+        oSettings.SetChildText("KeyNameLbl", sEmail);
+        Strata::CTcpDataTreeItem* pCols = oSettings.AddChild("Cols");
+        pCols->AddChild("name", sEmail)->SetAttr("Width", "200");
+        pCols->AddChild("passwd", g_f_Text("lbl-Passwd").ToStdString(wxConvUTF8))
+            ->SetAttr("Width", "70");
+        auto* pCombo =
+            new CzelComboAuto(pParent, wxID_ANY, "ac_web_account", oSettings, vhComboHost());
+        try {
+            pCombo->LoadList();
+        } catch (const std::exception&) {
+            // Without the list the box is a plain e-mail box.
+        }
+        m_pEmail = pCombo->GetTextCtrl();
+        pGrid->Add(pCombo, 1, wxEXPAND);
+        pParent->Bind(zelEVT_COMBO_AUTO_SELECTED, [this](wxCommandEvent& evt) {
+            if (const auto* pEntry = static_cast<Strata::CTcpDataTreeItem*>(evt.GetClientData()))
+                m_pPasswd->ChangeValue(wxString::FromUTF8(pEntry->GetChildText("passwd")));
+        });
+    } else {
+        m_pEmail = new wxTextCtrl(pParent, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                  wxSize(220, -1), 0, wxDefaultValidator, "Email");
+        pGrid->Add(m_pEmail, 1, wxEXPAND);
+    }
     pGrid->Add(new wxStaticText(pParent, wxID_ANY, g_f_Text("lbl-Passwd")), 0,
                wxALIGN_CENTER_VERTICAL);
     m_pPasswd = new wxTextCtrl(pParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(220, -1),

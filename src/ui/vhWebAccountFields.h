@@ -9,8 +9,10 @@ class wxWindow;
 
 class CvhWebAccountFields {
 public:
-    // Adds the labelled boxes "Email" and "Passwd" to pSizer, children of pParent.
-    CvhWebAccountFields(wxWindow* pParent, wxSizer* pSizer);
+    // Adds the labelled boxes "Email" and "Passwd" to pSizer, children of pParent. With
+    // bSavedAccounts the e-mail box is the suggestion combo of the safe's saved web
+    // accounts (vh_conf "ac_web_account"); choosing one fills the password too.
+    CvhWebAccountFields(wxWindow* pParent, wxSizer* pSizer, bool bSavedAccounts = false);
 
     // Checks the fields in order: e-mail empty (msg-Fill-field), not an e-mail address
     // (msg-need-check-email), password empty (msg-Fill-field); nMinPasswd > 0 also refuses

@@ -90,7 +90,7 @@ TEST_F(WebSyncRunTest, ASafeTheServiceLacksIsUploadedOnlyWhenSendingIsOn)
     ASSERT_TRUE(oAccounts.GetFirstChild());
     EXPECT_EQ(kEmail, oAccounts.GetFirstChild()->GetChildText("name"));
     EXPECT_EQ(kPasswd, oAccounts.GetFirstChild()->GetChildText("passwd"));
-    EXPECT_EQ(1, oAccounts.CountChilds("account"));
+    EXPECT_EQ(1, oAccounts.CountChilds(kEmail));
 }
 
 TEST_F(WebSyncRunTest, EditsOnBothMachinesMeetThroughTheService)
