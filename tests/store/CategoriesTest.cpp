@@ -142,7 +142,8 @@ TEST_F(CategoriesTest, OutlineAndSubCategoryKeysArePreOrder)
         {"A", "A OR B OR C OR D"},
         {"B", "B OR C"},
         {"D", "D"},
-        {"0-sync-contacts", "0-sync-contacts OR 0-1-sync-google OR 0-1-sync-outlook OR 0-1-sync-carddav"},
+        {"0-sync-contacts",
+         "0-sync-contacts OR 0-1-sync-google OR 0-1-sync-outlook OR 0-1-sync-carddav"},
         {"nope", ""},
     };
     for (const Case& c : cases)
