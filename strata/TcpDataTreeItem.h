@@ -158,6 +158,9 @@ public:
 
     // --- merging and text forms -----------------------------------------------
 
+    // Merges pOther's children into this item's by name: a child of a name this item has
+    // already is merged into that child (its own values win), others are copied. Children
+    // of one name in pOther all merge into one; a list is copied with CopyFrom.
     void PlusChilds(const CTcpDataTreeItem* pOther);
     std::string ToXml(bool bSkipEmpty = false);
     // Appends the elements of the XML text as children of this item. Raises

@@ -397,8 +397,12 @@ void g_f_Web_SavedAccounts(CTcpDataTreeItem* pOut)
     pOut->Clear();
     pOut->SetName(kAccountsKey);
     CTcpDataTreeItem oValue;
-    if (GetConf(kAccountsKey, &oValue))
-        pOut->PlusChilds(&oValue);
+    if (!GetConf(kAccountsKey, &oValue))
+        return;
+    // Copied whole, not merged by name: a list kept by an earlier version names every
+    // account "account".
+    pOut->CopyFrom(&oValue);
+    pOut->SetName(kAccountsKey);
 }
 
 void g_f_Web_RememberAccount(const SvhWebAccount& oAccount)

@@ -23,6 +23,15 @@ bool ResultOk(const CTcpDataTreeItem& oAnswer, const char* szField, std::string*
         *psMess = MessOf(oAnswer);
     return false;
 }
+
+// A copy of oFrom, every child kept, as the child szName of oRoot. (Merging would fold
+// children of one name, the rows of a row set, into the first.)
+void AddCopy(CTcpDataTreeItem& oRoot, const char* szName, const CTcpDataTreeItem& oFrom)
+{
+    CTcpDataTreeItem* p = oRoot.AddChild(szName);
+    p->CopyFrom(&oFrom);
+    p->SetName(szName);
+}
 }  // namespace
 
 CvhWebClient::CvhWebClient(const std::string& sBaseUrl) : m_sBaseUrl(sBaseUrl)
@@ -131,10 +140,8 @@ Doc CvhWebClient::SendRowsForSave(SvhWebSafeAuth& oAuth, const std::string& sTab
 {
     Doc pReq = g_f_Web_NewRequest(vhWeb::kSendRowsForSave);
     pReq->SetChildText("GetTable", sTable);
-    CTcpDataTreeItem* pGuids = pReq->AddChild("SendGuids");
-    pGuids->PlusChilds(&oSendGuids);
-    CTcpDataTreeItem* pRows = pReq->AddChild("RowsFull");
-    pRows->PlusChilds(&oRowsFull);
+    AddCopy(*pReq, "SendGuids", oSendGuids);
+    AddCopy(*pReq, "RowsFull", oRowsFull);
     return WebCall(*pReq, &oAuth, fn);
 }
 
@@ -143,7 +150,7 @@ Doc CvhWebClient::GetRowsFromTab(SvhWebSafeAuth& oAuth, const std::string& sTabl
 {
     Doc pReq = g_f_Web_NewRequest(vhWeb::kGetRowsFromTab);
     pReq->SetChildText("GetTable", sTable);
-    pReq->AddChild("GetGuids")->PlusChilds(&oGetGuids);
+    AddCopy(*pReq, "GetGuids", oGetGuids);
     return WebCall(*pReq, &oAuth, fn);
 }
 

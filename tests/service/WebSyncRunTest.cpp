@@ -130,6 +130,89 @@ TEST_F(WebSyncRunTest, EditsOnBothMachinesMeetThroughTheService)
     EXPECT_EQ(Column(Other(), "e", "sha1"), Column(Local(), "e", "sha1"));
 }
 
+// A list kept by an earlier version names every account "account"; later ones are named
+// by their e-mail.
+TEST_F(WebSyncRunTest, EverySavedAccountIsKeptAndListed)
+{
+    Strata::CTcpDataTreeItem oOld;
+    oOld.SetName("ac_web_account");
+    for (const char* szName : {"ann@example.com", "bob@example.com"}) {
+        Strata::CTcpDataTreeItem* p = oOld.AddChild("account");
+        p->SetChildText("name", szName);
+        p->SetChildText("passwd", "old");
+    }
+    SetConf("ac_web_account", oOld);
+    for (const SvhWebAccount& o :
+         {SvhWebAccount{"cy@example.com", "three"}, SvhWebAccount{"bob@example.com", "two-new"}})
+        g_f_Web_RememberAccount(o);
+    Strata::CTcpDataTreeItem oAccounts;
+    g_f_Web_SavedAccounts(&oAccounts);
+    std::vector<std::string> aListed;
+    for (const Strata::CTcpDataTreeItem* p = oAccounts.GetFirstChild(); p; p = p->GetNext())
+        aListed.push_back(p->GetChildText("name") + " " + p->GetChildText("passwd"));
+    EXPECT_EQ((std::vector<std::string>{"ann@example.com old", "bob@example.com two-new",
+                                        "cy@example.com three"}),
+              aListed);
+}
+
+// Records both machines and the service hold already: later edits on either machine
+// replace the service's copies and reach the other machine. Several rows go in one call,
+// edits beside a new record.
+TEST_F(WebSyncRunTest, EditsOfRecordsTheServiceHoldsReachTheServiceAndTheOtherMachine)
+{
+    Put(Local(), "b", {{"FirstName", "Bert"}}, "2024-01-01 10:00:00");
+    Put(Local(), "c", {{"FirstName", "Carl"}}, "2024-01-01 10:00:00");
+    EvhWebSync eDone;
+    ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone));
+    ASSERT_EQ(EvhWebSync::kUploaded, eDone);
+    SvhWebSafeAuth oOther = Auth();
+    Sync(*Client(), oOther, Other());
+    ASSERT_EQ("Carl", Fields(Other(), "c")->GetChildText("FirstName"));
+
+    // Each record as the service's map and the receiving machine have it, against the
+    // machine it came from.
+    auto expectArrived = [&](DBIpp::CDbh& oFrom, DBIpp::CDbh& oTo,
+                             std::initializer_list<const char*> guids) {
+        SvhWebSafeAuth o = Auth();
+        auto pMaps = Client()->GetAllRowsMapInfo(o);
+        CvhSyncMap oRemote;
+        g_f_Web_TreeToMap(*pMaps->FindChild("AllRowsMapInfo")->FindChild("vh_row"), oRemote);
+        for (const char* szGuid : guids) {
+            CvhSyncKey k;
+            ASSERT_TRUE(oRemote.Find(szGuid, &k)) << szGuid;
+            EXPECT_EQ(Column(oFrom, szGuid, "sha1"), std::string(k.m_sSha1)) << szGuid;
+            EXPECT_EQ(Column(oFrom, szGuid, "last_update"), std::string(k.m_sLastUpdate)) << szGuid;
+            EXPECT_EQ(Column(oFrom, szGuid, "sha1"), Column(oTo, szGuid, "sha1")) << szGuid;
+            EXPECT_EQ(Fields(oFrom, szGuid)->GetChildText("FirstName"),
+                      Fields(oTo, szGuid)->GetChildText("FirstName"))
+                << szGuid;
+        }
+    };
+
+    // Edited and added here, sent by the sync run.
+    Put(Local(), "a", {{"FirstName", "Ann"}}, "2024-01-02 12:00:00");
+    Put(Local(), "b", {{"FirstName", "Berta"}}, "2024-01-02 12:00:00");
+    Put(Local(), "c", {{"FirstName", "Carla"}}, "2024-01-02 12:00:00");
+    SyncRecorder oLog;
+    ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone)) << oLog.All();
+    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nSentNew);
+    EXPECT_EQ(2, g_oSyncCounters.m_oRows.m_nSentUpdated);
+    Sync(*Client(), oOther, Other());
+    expectArrived(Local(), Other(), {"a", "b", "c"});
+
+    // Edited and added on the other machine, sent by the fixture's helper, taken by the
+    // sync run.
+    Put(Other(), "b", {{"FirstName", "Bertha"}}, "2024-01-03 12:00:00");
+    Put(Other(), "c", {{"FirstName", "Carlotta"}}, "2024-01-03 12:00:00");
+    Put(Other(), "d", {{"FirstName", "Dora"}}, "2024-01-03 12:00:00");
+    Sync(*Client(), oOther, Other());
+    ASSERT_TRUE(Run(SvhWebSyncOptions(), &eDone)) << oLog.All();
+    EXPECT_EQ(1, g_oSyncCounters.m_oRows.m_nReceivedNew);
+    EXPECT_EQ(2, g_oSyncCounters.m_oRows.m_nReceivedUpdated);
+    expectArrived(Other(), Local(), {"b", "c", "d"});
+    EXPECT_EQ("Carlotta", Fields(Local(), "c")->GetChildText("FirstName"));
+}
+
 TEST_F(WebSyncRunTest, TheServicesPasswordIsAskedOnceAndServesTheWholeRun)
 {
     Upload();
