@@ -24,14 +24,6 @@ std::string AbsolutePath(const std::string& sPath)
     oName.MakeAbsolute();
     return oName.GetFullPath().ToStdString(wxConvUTF8);
 }
-
-int CountCards(const std::string& sText)
-{
-    int n = 0;
-    for (size_t nPos = 0; (nPos = sText.find("BEGIN:VCARD\r\n", nPos)) != std::string::npos; ++nPos)
-        ++n;
-    return n;
-}
 }  // namespace
 
 CvhCliVCardCommands::CvhCliVCardCommands(const CvhCliArgs& oArgs, CvhCliInput& oInput)
@@ -52,11 +44,12 @@ void CvhCliVCardCommands::Export()
 
     CvhCliSafe oSafe(m_oArgs.Arg(0));
     oSafe.Open(m_oInput);
-    const std::string sText = g_f_ContactsToVCard(guids, sVersion);
+    int nCards = 0;
+    const std::string sText = g_f_ContactsToVCard(guids, sVersion, false, &nCards);
     CvhAtomicFile oFile(wxString::FromUTF8(sOut));
     oFile.Write(sText.data(), sText.size());
     oFile.Commit();
-    CvhCliJson().Add("file", sOut).AddNumber("contacts", CountCards(sText)).Print();
+    CvhCliJson().Add("file", sOut).AddNumber("contacts", nCards).Print();
 }
 
 void CvhCliVCardCommands::Import()

@@ -7,25 +7,16 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
-std::string Hex(const unsigned char* p, size_t n)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += kDigits[p[i] >> 4];
-        s += kDigits[p[i] & 15];
-    }
-    return s;
-}
+#include "strata/TextUtil.h"
 
+namespace {
 std::string PublicHex(EVP_PKEY* pKey)
 {
     unsigned char a[32];
     size_t n = sizeof a;
     if (EVP_PKEY_get_raw_public_key(pKey, a, &n) != 1 || n != sizeof a)
         throw std::runtime_error("the release key has no Ed25519 public key");
-    return Hex(a, n);
+    return Strata::HexEncode(a, n);
 }
 }  // namespace
 

@@ -40,17 +40,6 @@ long long GmTimeNow()
     return static_cast<long long>(std::mktime(&tmUtc));
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 [[noreturn]] void ThrowNotDecompressed(size_t nSrcLen, unsigned long long nOrigLen)
 {
     throw CException("Not decompressed " + std::to_string(nSrcLen) + " bytes back into " +
@@ -75,6 +64,15 @@ std::string CTcpDataTreeObj::FGetHeadName(int nHeadName)
     if (nHeadName < 0 || nHeadName >= static_cast<int>(sizeof kHeadNames / sizeof kHeadNames[0]))
         throw CException_tree("FGetHeadName unknown HeadName " + std::to_string(nHeadName));
     return kHeadNames[nHeadName];
+}
+
+unsigned long long CTcpDataTreeObj::ClaimedUnpackedSize() const
+{
+    const CTcpDataTreeItem* pPacked = FindChild("CompressedRoot");
+    const std::string sLen = pPacked ? pPacked->GetChildText("OrigLen") : std::string();
+    if (sLen.empty() || sLen[0] < '0' || sLen[0] > '9')
+        return 0;
+    return std::strtoull(sLen.c_str(), nullptr, 10);
 }
 
 std::string CTcpDataTreeObj::GetHead(const std::string& sKey) const
@@ -200,7 +198,7 @@ std::string CTcpDataTreeObj::DecodeCheckText(const std::string& sText, const std
     for (size_t i = 0; i * 4 < sText.size(); ++i) {
         unsigned v = 0;
         for (size_t d = 0; d < 4; ++d) {
-            const int h = HexValue(sText[i * 4 + d]);
+            const int h = Strata::HexDigitValue(sText[i * 4 + d]);
             if (h < 0)
                 return std::string();
             v = (v << 4) | static_cast<unsigned>(h);
@@ -276,11 +274,7 @@ bool CTcpDataTreeObj::Uncompress()
     const size_t nSrc = pSrc ? static_cast<size_t>(pData->GetDataLen()) : 0;
 
     // OrigLen comes from outside: it is checked before anything is allocated for it.
-    const std::string sOrigLen = pCompressed->GetChildText("OrigLen");
-    unsigned long long nOrig = 0;
-    if (!sOrigLen.empty() && sOrigLen[0] >= '0' && sOrigLen[0] <= '9') {
-        nOrig = std::strtoull(sOrigLen.c_str(), nullptr, 10);
-    }
+    const unsigned long long nOrig = ClaimedUnpackedSize();
     if (nOrig > kMaxOrigLen || nOrig > CLzoPacker::MaxExpandedSize(nSrc))
         ThrowNotDecompressed(nSrc, nOrig);
 

@@ -54,6 +54,11 @@ public:
     {
         m_mHeader[FGetHeadName(nHeadName)] = sValue;
     }
+    // What the packed root claims to unpack to, so that a caller can bound it before any
+    // memory is taken; 0 when there is no packed root or it says nothing usable (the
+    // unpacking then refuses it by itself).
+    unsigned long long ClaimedUnpackedSize() const;
+
     // Empty when the header has no such key.
     std::string GetHead(const std::string& sKey) const;
     std::string GetHead(int nHeadName) const { return GetHead(FGetHeadName(nHeadName)); }

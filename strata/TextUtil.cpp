@@ -140,6 +140,47 @@ void Split(const std::string& sText, char cSeparator, std::vector<std::string>& 
     }
 }
 
+std::string HexEncode(const void* pData, size_t nLen)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    const auto* p = static_cast<const unsigned char*>(pData);
+    std::string s;
+    s.reserve(nLen * 2);
+    for (size_t i = 0; i < nLen; ++i) {
+        s += kDigits[p[i] >> 4];
+        s += kDigits[p[i] & 15];
+    }
+    return s;
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool HexDecode(const std::string& sHex, std::string& sBytes)
+{
+    sBytes.clear();
+    if (sHex.size() % 2)
+        return false;
+    std::string s;
+    s.reserve(sHex.size() / 2);
+    for (size_t i = 0; i < sHex.size(); i += 2) {
+        const int nHigh = HexDigitValue(sHex[i]), nLow = HexDigitValue(sHex[i + 1]);
+        if (nHigh < 0 || nLow < 0)
+            return false;
+        s += static_cast<char>(nHigh * 16 + nLow);
+    }
+    sBytes = std::move(s);
+    return true;
+}
+
 std::string Base64Encode(const void* pData, size_t nLen)
 {
     static const char kAlphabet[] =

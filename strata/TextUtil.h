@@ -41,6 +41,18 @@ inline std::string Base64Encode(const std::string& sData)
     return Base64Encode(sData.data(), sData.size());
 }
 
+// Lower-case hexadecimal digits of the bytes, two per byte.
+std::string HexEncode(const void* pData, size_t nLen);
+inline std::string HexEncode(const std::string& sBytes)
+{
+    return HexEncode(sBytes.data(), sBytes.size());
+}
+// The value of one hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char c);
+// The bytes of an even number of hexadecimal digits of either case into sBytes; false,
+// with sBytes empty, for anything else.
+bool HexDecode(const std::string& sHex, std::string& sBytes);
+
 // A form or query value: "&gt;", "&lt;", "&amp;" turned back into their
 // characters, then every byte with a meaning in a URL percent-encoded.
 std::string UrlEncode(const std::string& sValue);

@@ -15,6 +15,7 @@
 #include "strata/Exceptions.h"
 #include "strata/FileMem.h"
 #include "strata/TcpDataTreeObj.h"
+#include "strata/TextUtil.h"
 
 using Strata::CTcpDataTreeItem;
 using Strata::CTcpDataTreeObj;
@@ -49,41 +50,6 @@ std::string Trimmed(const std::string& s)
     if (nFirst == std::string::npos)
         return std::string();
     return s.substr(nFirst, s.find_last_not_of(szBlank) - nFirst + 1);
-}
-
-std::string Hex(const std::string& sBytes)
-{
-    static const char s_digits[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned char c : sBytes) {
-        s += s_digits[c >> 4];
-        s += s_digits[c & 15];
-    }
-    return s;
-}
-
-// False for anything but an even number of hexadecimal digits.
-bool FromHex(const std::string& sHex, std::string& sBytes)
-{
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    sBytes.clear();
-    if (sHex.size() % 2)
-        return false;
-    for (size_t i = 0; i < sHex.size(); i += 2) {
-        const int hi = digit(sHex[i]), lo = digit(sHex[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        sBytes += static_cast<char>(hi * 16 + lo);
-    }
-    return true;
 }
 
 std::string FormOf(const CTcpDataTreeItem& oItem)
@@ -159,8 +125,10 @@ bool ReadSealed(const CTcpDataTreeObj& oDoc, const FvhRowFilePassword& fnAsk,
     oParams.nIterations = std::strtol(sIterations.c_str(), &pEnd, 10);
     const CTcpDataTreeItem* pSealed = oDoc.FindChild(kSealed);
     if (oDoc.GetHead(kHeadCipher) != kCipher || oDoc.GetHead(kHeadKdf) != kKdf ||
-        sIterations.empty() || *pEnd != '\0' || !FromHex(oDoc.GetHead(kHeadSalt), oParams.sSalt) ||
-        !FromHex(oDoc.GetHead(kHeadNonce), oParams.sNonce) || !pSealed || !pSealed->IsBinary())
+        sIterations.empty() || *pEnd != '\0' ||
+        !Strata::HexDecode(oDoc.GetHead(kHeadSalt), oParams.sSalt) ||
+        !Strata::HexDecode(oDoc.GetHead(kHeadNonce), oParams.sNonce) || !pSealed ||
+        !pSealed->IsBinary())
         throw vhExStd(kNotRowFile);
 
     std::string sPassword;
@@ -227,8 +195,8 @@ std::string g_f_RowFileBytes(const CTcpDataTreeItem& oContainer, const std::stri
     oDoc.SetHead(kHeadCipher, kCipher);
     oDoc.SetHead(kHeadKdf, kKdf);
     oDoc.SetHead(kHeadIterations, std::to_string(oParams.nIterations));
-    oDoc.SetHead(kHeadSalt, Hex(oParams.sSalt));
-    oDoc.SetHead(kHeadNonce, Hex(oParams.sNonce));
+    oDoc.SetHead(kHeadSalt, Strata::HexEncode(oParams.sSalt));
+    oDoc.SetHead(kHeadNonce, Strata::HexEncode(oParams.sNonce));
     const std::string sSealed = g_f_Seal(sPlain, sKeyPassword, oParams, oDoc.HeaderText());
     oDoc.Clear();
     oDoc.SetNameText("Root", "");

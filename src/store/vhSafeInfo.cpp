@@ -5,7 +5,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-#include <cstdlib>
 
 #include "store/vhAtomicFile.h"
 #include "store/vhBackup.h"
@@ -45,17 +44,6 @@ std::string ReadSmallFile(const wxString& sPath)
         throw vhExStd("Can not load file  '" + Utf8(sPath) + "'");
     return bytes;
 }
-
-// What the packed root of a document claims to unpack to (checked before any memory is
-// taken for it); 0 when it says nothing usable, which the unpacking refuses by itself.
-unsigned long long UnpackedSize(const Strata::CTcpDataTreeObj& oDoc)
-{
-    const CTcpDataTreeItem* pPacked = oDoc.FindChild("CompressedRoot");
-    const std::string sLen = pPacked ? pPacked->GetChildText("OrigLen") : std::string();
-    if (sLen.empty() || sLen[0] < '0' || sLen[0] > '9')
-        return 0;
-    return std::strtoull(sLen.c_str(), nullptr, 10);
-}
 }  // namespace
 
 bool g_f_IsPlainSafeId(const std::string& sDbguid)
@@ -80,7 +68,8 @@ void g_f_LoadSafeInfo(const wxString& sPath, CTcpDataTreeItem* pInfo)
     Strata::CFileMem oMem(bytes.data(), bytes.size());
     Strata::CTcpDataTreeObj oDoc;
     oDoc.Load(oMem, 0);
-    if (UnpackedSize(oDoc) > kMaxInfoUnpacked || !oDoc.SetKeyAndUncompress(g_f_SafeInfoKey()))
+    if (oDoc.ClaimedUnpackedSize() > kMaxInfoUnpacked ||
+        !oDoc.SetKeyAndUncompress(g_f_SafeInfoKey()))
         throw vhExStd("Not a safe info file '" + Utf8(sPath) + "'");
     if (!g_f_IsPlainSafeId(oDoc.GetChildText("dbguid")))
         throw vhExStd("Not a safe info file '" + Utf8(sPath) + "'");

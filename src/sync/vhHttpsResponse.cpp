@@ -20,16 +20,6 @@ bool SameName(const char* szA, const char* szB)
     return *szA == *szB;
 }
 
-int HexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 }  // namespace
 
 // One response's reading state: the byte source, the limits and the callbacks.
@@ -190,7 +180,7 @@ private:
     uint64_t ReadChunkSize(unsigned char c, uint64_t nTotal)
     {
         enum { DIGITS, AFTER, EXTENSION } eAt = DIGITS;
-        if (HexDigit(c) < 0)
+        if (Strata::HexDigitValue(c) < 0)
             throw std::runtime_error("Bad chunk size");
         uint64_t nSize = 0;
         size_t nLineBytes = 0;
@@ -199,8 +189,8 @@ private:
                 throw std::runtime_error("Bad chunk size");
             if (c == '\n')
                 break;
-            if (eAt == DIGITS && HexDigit(c) >= 0) {
-                nSize = nSize * 16 + static_cast<uint64_t>(HexDigit(c));
+            if (eAt == DIGITS && Strata::HexDigitValue(c) >= 0) {
+                nSize = nSize * 16 + static_cast<uint64_t>(Strata::HexDigitValue(c));
                 if (nSize > m_oLimits.nMaxBody - nTotal)
                     throw std::runtime_error("Body too large");
             } else if (eAt != EXTENSION) {

@@ -108,6 +108,18 @@ std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
     return s;
 }
 
+void g_f_Sync_ForEachLocalContact(
+    const std::function<void(const CTcpDataTreeItem& oRow, const CTcpDataTreeItem& oFields)>& fn)
+{
+    CTcpDataTreeItem oRows;
+    oRows.SetName("Contacts");
+    g_f_Sync_QueryRows(g_oDbh, "select  *   from  vh_row  where row_type_name='Contact' ;\n",
+                       &oRows);
+    for (CTcpDataTreeItem* p = oRows.FindChild("Row"); p; p = p->FindNext("Row"))
+        if (p->UnpackChild("row_data", "row_data_tree"))
+            fn(*p, *p->FindChild("row_data_tree"));
+}
+
 bool g_f_Sync_ApplyToLocal(const std::string& sLabel, const CTcpDataTreeItem& oRemoteRows,
                            const CTcpDataTreeItem& oDiff)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The two-way contact sync that Google and Outlook share, and the special categories it
 // files contacts under.
+#include <functional>
 #include <string>
 
 #include "store/vhCategories.h"
@@ -40,6 +41,14 @@ struct CvhContactSyncOptions {
 // is chosen.
 std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
                                     const std::string& sOwnCategory);
+
+// Calls fn for every contact of the open safe, trashed ones included, with its stored row
+// ("guid", "last_update", "is_deleted" ...) and its unpacked field tree; a contact whose
+// fields cannot be read is passed over. A transport finds its records by the ids it keeps
+// in their fields this way. Database errors pass on (DBIpp::CEx).
+void g_f_Sync_ForEachLocalContact(
+    const std::function<void(const Strata::CTcpDataTreeItem& oRow,
+                             const Strata::CTcpDataTreeItem& oFields)>& fn);
 
 // Writes the remote contacts of the difference list into the open safe, in the order of
 // the remote row set, in one transaction. Remote rows carry "guid", "sha1",

@@ -15,10 +15,10 @@
 #include "store/vhTransaction.h"
 #include "strata/TextUtil.h"
 #include "sync/vhGoogleFeed.h"
+#include "sync/vhSyncContacts.h"
 #include "sync/vhSyncCounters.h"
 #include "sync/vhSyncMap.h"
 #include "sync/vhSyncProgress.h"
-#include "sync/vhSyncSql.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -80,23 +80,17 @@ bool CvhSyncGoogle::OnContactsHost(const std::string& sHref) const
 void CvhSyncGoogle::LoadLocal()
 {
     m_mByGoogleId.clear();
-    CTcpDataTreeItem oRows;
-    oRows.SetName("m_oItemRet_local");
-    g_f_Sync_QueryRows(g_oDbh, "select  *   from  vh_row  where row_type_name='Contact' ;\n",
-                       &oRows);
-    for (CTcpDataTreeItem* p = oRows.FindChild("Row"); p; p = p->FindNext("Row")) {
-        if (!p->UnpackChild("row_data", "row_data_tree"))
-            continue;
-        const CTcpDataTreeItem* pTree = p->FindChild("row_data_tree");
-        const std::string sGoogleId = pTree->GetChildText("google-id");
-        if (sGoogleId.empty())
-            continue;
-        SLocal& o = m_mByGoogleId[sGoogleId];
-        o.sGuid = p->GetChildText("guid");
-        o.sLastUpdate = p->GetChildText("last_update");
-        if (const CTcpDataTreeItem* pPhoto = pTree->FindChild("photo"))
-            o.sPhotoEtag = pPhoto->GetAttr("google-etag");
-    }
+    g_f_Sync_ForEachLocalContact(
+        [this](const CTcpDataTreeItem& oRow, const CTcpDataTreeItem& oTree) {
+            const std::string sGoogleId = oTree.GetChildText("google-id");
+            if (sGoogleId.empty())
+                return;
+            SLocal& o = m_mByGoogleId[sGoogleId];
+            o.sGuid = oRow.GetChildText("guid");
+            o.sLastUpdate = oRow.GetChildText("last_update");
+            if (const CTcpDataTreeItem* pPhoto = oTree.FindChild("photo"))
+                o.sPhotoEtag = pPhoto->GetAttr("google-etag");
+        });
 }
 
 void CvhSyncGoogle::TakePhoto(const CTcpDataTreeItem& oEntry, CTcpDataTreeItem& oRow)

@@ -17,10 +17,10 @@
 #include "store/vhRecordTypes.h"
 #include "store/vhTmpFile.h"
 #include "strata/TcpDataTreeItem.h"
+#include "sync/vhSyncContacts.h"
 #include "sync/vhSyncCounters.h"
 #include "sync/vhSyncMap.h"
 #include "sync/vhSyncProgress.h"
-#include "sync/vhSyncSql.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -153,17 +153,12 @@ private:
     // The local contacts' "outlook-id"s, to find the record of an item.
     void LoadLocal()
     {
-        CTcpDataTreeItem oRows;
-        oRows.SetName("m_oItemRet_local");
-        g_f_Sync_QueryRows(g_oDbh, "select  *   from  vh_row  where row_type_name='Contact' ;\n",
-                           &oRows);
-        for (CTcpDataTreeItem* p = oRows.FindChild("Row"); p; p = p->FindNext("Row")) {
-            if (!p->UnpackChild("row_data", "row_data_tree"))
-                continue;
-            const std::string sId = p->FindChild("row_data_tree")->GetChildText("outlook-id");
-            if (!sId.empty())
-                m_mGuidOfId.emplace(sId, p->GetChildText("guid"));
-        }
+        g_f_Sync_ForEachLocalContact(
+            [this](const CTcpDataTreeItem& oRow, const CTcpDataTreeItem& oTree) {
+                const std::string sId = oTree.GetChildText("outlook-id");
+                if (!sId.empty())
+                    m_mGuidOfId.emplace(sId, oRow.GetChildText("guid"));
+            });
     }
 
     void Connect()

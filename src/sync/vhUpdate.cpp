@@ -11,33 +11,10 @@
 
 #include "platform/vhOsProcess.h"
 #include "store/vhGlobals.h"
+#include "strata/TextUtil.h"
 #include "sync/vhWebClient.h"
 
 namespace {
-bool FromHex(const std::string& sHex, std::string* pBytes)
-{
-    if (sHex.size() % 2 != 0)
-        return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::string s;
-    for (size_t i = 0; i < sHex.size(); i += 2) {
-        const int h = nibble(sHex[i]), l = nibble(sHex[i + 1]);
-        if (h < 0 || l < 0)
-            return false;
-        s += static_cast<char>(h * 16 + l);
-    }
-    *pBytes = s;
-    return true;
-}
-
 bool ToInt(const std::string& s, int* pn)
 {
     long long n = 0;
@@ -100,7 +77,7 @@ bool g_f_Update_VerifySignature(const std::string& sData, const std::string& sSi
                                 const std::string& sPublicKeyHex)
 {
     std::string sKey;
-    if (!FromHex(sPublicKeyHex, &sKey) || sKey.size() != 32 || sSignature.size() != 64)
+    if (!Strata::HexDecode(sPublicKeyHex, sKey) || sKey.size() != 32 || sSignature.size() != 64)
         return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pKey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,

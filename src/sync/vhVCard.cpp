@@ -144,23 +144,14 @@ std::vector<std::string> Unfold(const std::string& sRaw)
     return aLines;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::string DecodeQuotedPrintable(const std::string& s)
 {
     std::string sOut;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '=' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
-            sOut += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+        if (s[i] == '=' && i + 2 < s.size() && Strata::HexDigitValue(s[i + 1]) >= 0 &&
+            Strata::HexDigitValue(s[i + 2]) >= 0) {
+            sOut += static_cast<char>(Strata::HexDigitValue(s[i + 1]) * 16 +
+                                      Strata::HexDigitValue(s[i + 2]));
             i += 2;
         } else {
             sOut += s[i];

@@ -24,8 +24,9 @@ std::string g_f_VCardTime(const std::string& sStamp)
 }
 
 std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std::string& sVersion,
-                                bool bSkipOthers)
+                                bool bSkipOthers, int* pCount)
 {
+    int nCards = 0;
     const bool bAll = guids.empty();
     CTcpDataTreeItem oContainer;
     g_f_MakeRowContainer(bAll ? g_f_CategoryRecordGuids("0", true) : guids, oContainer);
@@ -40,25 +41,28 @@ std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std
         CTcpDataTreeItem oEmpty;
         sText += g_f_VCard_Write(pFields ? *pFields : oEmpty, oRow.GetChildText("guid"),
                                  g_f_VCardTime(oRow.GetChildText("last_update")), sVersion);
+        ++nCards;
     };
     if (bAll) {
         for (const CTcpDataTreeItem* p = oContainer.FindChild("vh_row")->FindChild("Row"); p;
              p = p->FindNext("Row"))
             if (p->GetChildText("row_type_name") == kContact)
                 write(*p);
-        return sText;
-    }
-    for (const std::string& sGuid : guids) {
-        const auto it = oRows.find(sGuid);
-        if (it == oRows.end())
-            throw vhExStd("unknown record '" + sGuid + "'");
-        if (it->second->GetChildText("row_type_name") != kContact) {
-            if (bSkipOthers)
-                continue;
-            throw vhExStd("record '" + sGuid + "' is no contact");
+    } else {
+        for (const std::string& sGuid : guids) {
+            const auto it = oRows.find(sGuid);
+            if (it == oRows.end())
+                throw vhExStd("unknown record '" + sGuid + "'");
+            if (it->second->GetChildText("row_type_name") != kContact) {
+                if (bSkipOthers)
+                    continue;
+                throw vhExStd("record '" + sGuid + "' is no contact");
+            }
+            write(*it->second);
         }
-        write(*it->second);
     }
+    if (pCount)
+        *pCount = nCards;
     return sText;
 }
 

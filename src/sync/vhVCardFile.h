@@ -11,9 +11,9 @@
 // bSkipOthers records of other types are left out (a selection in the list mixes them);
 // without, one of them raises. Raises vhExStd naming the guid for one the safe does not
 // have, and with the database's message when a record cannot be read; nothing is
-// returned then.
+// returned then. pCount, when given, receives the number of cards written.
 std::string g_f_ContactsToVCard(const std::vector<std::string>& guids, const std::string& sVersion,
-                                bool bSkipOthers = false);
+                                bool bSkipOthers = false, int* pCount = nullptr);
 
 // Takes every card of the vCard text into the open safe as a contact, matched by guid: a
 // card whose UID names a record of the safe updates it (the card's values win, its mapped

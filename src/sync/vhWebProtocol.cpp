@@ -1,6 +1,5 @@
 #include "sync/vhWebProtocol.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "store/vhExStd.h"
@@ -10,19 +9,6 @@
 
 using Strata::CTcpDataTreeItem;
 using Strata::CTcpDataTreeObj;
-
-namespace {
-// What a packed root claims to unpack to; 0 when it says nothing usable (the unpacking
-// then refuses it by itself).
-unsigned long long UnpackedSize(const CTcpDataTreeObj& oDoc)
-{
-    const CTcpDataTreeItem* pPacked = oDoc.FindChild("CompressedRoot");
-    const std::string sLen = pPacked ? pPacked->GetChildText("OrigLen") : std::string();
-    if (sLen.empty() || sLen[0] < '0' || sLen[0] > '9')
-        return 0;
-    return std::strtoull(sLen.c_str(), nullptr, 10);
-}
-}  // namespace
 
 std::string g_f_Web_ServiceUrl()
 {
@@ -98,7 +84,7 @@ void g_f_Web_ReadDocument(const void* pData, size_t nLen, size_t nMaxUnpacked,
         return;
     if (pPacked->GetAttr("Crypt") == "1")
         throw vhExStd("Bad document: the root is scrambled");
-    if (UnpackedSize(*pDoc) > nMaxUnpacked)
+    if (pDoc->ClaimedUnpackedSize() > nMaxUnpacked)
         throw vhExStd("Bad document: the root is too large");
     pDoc->Uncompress();
 }

@@ -5,6 +5,7 @@
 #include "strata/TcpDataTreeItem.h"
 #include "ui/vhModal.h"
 #include "ui/vhTip.h"
+#include "zel-lib/src/zelComboAuto.h"
 
 namespace {
 class CvhComboHost : public IzelComboHost {
@@ -39,4 +40,25 @@ IzelComboHost& vhComboHost()
 {
     static CvhComboHost s_host;
     return s_host;
+}
+
+CzelComboAuto* vhMakeAccountCombo(wxWindow* pParent, const std::string& sKey)
+{
+    const std::string sEmail = g_f_Text("lbl-Email").ToStdString(wxConvUTF8);
+    Strata::CTcpDataTreeItem oSettings;
+    oSettings.SetName("Settings");
+    oSettings.SetChildText("Title", sEmail);
+    oSettings.SetChildText("KeyName", "name");
+    oSettings.SetChildText("KeyNameLbl", sEmail);
+    Strata::CTcpDataTreeItem* pCols = oSettings.AddChild("Cols");
+    pCols->AddChild("name", sEmail)->SetAttr("Width", "200");
+    pCols->AddChild("passwd", g_f_Text("lbl-Passwd").ToStdString(wxConvUTF8))
+        ->SetAttr("Width", "70");
+    auto* pCombo = new CzelComboAuto(pParent, wxID_ANY, sKey, oSettings, vhComboHost());
+    try {
+        pCombo->LoadList();
+    } catch (const std::exception&) {
+        // Without its list the box still takes an address typed in.
+    }
+    return pCombo;
 }

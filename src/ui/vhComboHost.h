@@ -4,5 +4,16 @@
 // through the modal seam, so that tests answer them.
 #include "zel-lib/src/zelComboHost.h"
 
+#include <string>
+
+class CzelComboAuto;
+class wxWindow;
+
 // The one host every combo of the program uses.
 IzelComboHost& vhComboHost();
+
+// The e-mail box of a service's saved accounts: a suggestion combo over the open safe's
+// list under sKey (one entry per account, "name" the e-mail, "passwd" shown masked),
+// its list loaded. A list that cannot be read (no safe open) leaves the combo a plain
+// box. Choosing an entry sends zelEVT_COMBO_AUTO_SELECTED with the entry as client data.
+CzelComboAuto* vhMakeAccountCombo(wxWindow* pParent, const std::string& sKey);

@@ -32,23 +32,7 @@ CvhDlgSyncGoogle::CvhDlgSyncGoogle(wxWindow* pParent)
     // The accounts used before, offered by the suggestion combo: the list is the one the
     // run keeps after a successful sync (name and password of each account), the
     // password shown masked in the list.
-    Strata::CTcpDataTreeItem oSettings;
-    oSettings.SetName("Settings");
-    const std::string sEmail = g_f_Text("lbl-Email").ToStdString(wxConvUTF8);
-    oSettings.SetChildText("Title", sEmail);
-    oSettings.SetChildText("KeyName", "name");
-    oSettings.SetChildText("KeyNameLbl", sEmail);
-    Strata::CTcpDataTreeItem* pCols = oSettings.AddChild("Cols");
-    pCols->AddChild("name", sEmail)->SetAttr("Width", "200");
-    pCols->AddChild("passwd", g_f_Text("lbl-Passwd").ToStdString(wxConvUTF8))
-        ->SetAttr("Width", "70");
-    m_pAccount =
-        new CzelComboAuto(pBox, wxID_ANY, g_f_Google_AccountsKey(), oSettings, vhComboHost());
-    try {
-        m_pAccount->LoadList();
-    } catch (const std::exception& e) {
-        vhShowError(e, pParent);
-    }
+    m_pAccount = vhMakeAccountCombo(pBox, g_f_Google_AccountsKey());
     if (const Strata::CTcpDataTreeItem* pFirst = m_oAccounts.GetFirstChild())
         m_pAccount->SetValue(wxString::FromUTF8(pFirst->GetChildText("name")));
     m_pPasswd = new wxTextCtrl(pBox, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, -1),

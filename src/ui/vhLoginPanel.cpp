@@ -1,5 +1,7 @@
 #include "ui/vhLoginPanel.h"
 
+#include <cstring>
+
 #include <wx/busyinfo.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -43,7 +45,7 @@ bool PostToService(const CTcpDataTreeItem& oRequest, CTcpDataTreeItem* pAnswer)
     try {
         auto pDoc = g_f_Web_NewRequest(oRequest.GetChildText("Function"));
         for (const CTcpDataTreeItem* p = oRequest.GetFirstChild(); p; p = p->GetNext())
-            if (p->GetName() != "Function")
+            if (p->GetName() && std::strcmp(p->GetName(), "Function") != 0)
                 pDoc->SetChildText(p->GetName(), p->GetText());
         CvhWebClient oClient;
         auto pReply = oClient.Post(*pDoc);

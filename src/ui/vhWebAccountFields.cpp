@@ -30,23 +30,7 @@ CvhWebAccountFields::CvhWebAccountFields(wxWindow* pParent, wxSizer* pSizer, boo
     pGrid->Add(new wxStaticText(pParent, wxID_ANY, g_f_Text("lbl-Email")), 0,
                wxALIGN_CENTER_VERTICAL);
     if (bSavedAccounts) {
-        const std::string sEmail = g_f_Text("lbl-Email").ToStdString(wxConvUTF8);
-        Strata::CTcpDataTreeItem oSettings;
-        oSettings.SetName("Settings");
-        oSettings.SetChildText("Title", sEmail);
-        oSettings.SetChildText("KeyName", "name");
-        oSettings.SetChildText("KeyNameLbl", sEmail);
-        Strata::CTcpDataTreeItem* pCols = oSettings.AddChild("Cols");
-        pCols->AddChild("name", sEmail)->SetAttr("Width", "200");
-        pCols->AddChild("passwd", g_f_Text("lbl-Passwd").ToStdString(wxConvUTF8))
-            ->SetAttr("Width", "70");
-        auto* pCombo =
-            new CzelComboAuto(pParent, wxID_ANY, "ac_web_account", oSettings, vhComboHost());
-        try {
-            pCombo->LoadList();
-        } catch (const std::exception&) {
-            // Without the list the box is a plain e-mail box.
-        }
+        CzelComboAuto* pCombo = vhMakeAccountCombo(pParent, "ac_web_account");
         m_pEmail = pCombo->GetTextCtrl();
         pGrid->Add(pCombo, 1, wxEXPAND);
         pParent->Bind(zelEVT_COMBO_AUTO_SELECTED, [this](wxCommandEvent& evt) {

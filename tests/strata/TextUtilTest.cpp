@@ -211,4 +211,20 @@ TEST(TextUtilTest, IsValidUtf8IsStrict) {
     }
 }
 
+TEST(TextUtilTest, HexDecodesEitherCaseAndRefusesWhatIsNotWholeBytes)
+{
+    const std::string sBytes("\x00\x7f\x80\xff", 4);
+    EXPECT_EQ(HexEncode(sBytes), "007f80ff");
+    std::string sOut = "left over";
+    EXPECT_TRUE(HexDecode("007F80fF", sOut));
+    EXPECT_EQ(sOut, sBytes);
+    for (const char* szBad : {"0", "0g", "zz", "00 1", "-1"}) {
+        sOut = "left over";
+        EXPECT_FALSE(HexDecode(szBad, sOut)) << szBad;
+        EXPECT_TRUE(sOut.empty()) << szBad;
+    }
+    EXPECT_TRUE(HexDecode("", sOut));
+    EXPECT_TRUE(sOut.empty());
+}
+
 }  // namespace
