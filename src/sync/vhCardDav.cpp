@@ -103,6 +103,9 @@ int CvhCardDav::Send(const std::string& sUrl, int nMethod, const std::vector<std
     m_oClient.SetPresetBody(std::string());
     const size_t nSpace = sAnswer.find(' ');
     m_nStatus = nSpace == std::string::npos ? 0 : std::atoi(sAnswer.c_str() + nSpace + 1);
+    // A wrong account is said as such, not taken for a server without address books.
+    if (m_nStatus == 401)
+        throw std::runtime_error("The server refused the user name or password (401)");
     return m_nStatus;
 }
 

@@ -14,7 +14,8 @@ struct SvhCardRef {
 
 // One address book reached with Basic authentication through CHttpsClient (verified TLS;
 // http:// only to 127.0.0.1). Transport failures raise as CHttpsClient does; answers the
-// server refuses raise std::runtime_error with the method, the path and the status line.
+// server refuses raise std::runtime_error with the method, the path and the status line,
+// a refused login (401) with "The server refused the user name or password (401)".
 class CvhCardDav {
 public:
     // sUrl: the server address or the address book's own url.

@@ -8,6 +8,7 @@
 #include "store/vhRecords.h"
 #include "store/vhRowStore.h"
 #include "store/vhTransaction.h"
+#include "sync/vhSavedAccounts.h"
 #include "sync/vhSyncCounters.h"
 #include "sync/vhSyncMap.h"
 #include "sync/vhSyncProgress.h"
@@ -22,6 +23,7 @@ const char kContact[] = "Contact";
 const char kHref[] = "carddav-href";
 const char kEtag[] = "carddav-etag";
 const char kSynced[] = "carddav-synced";
+const char kAccountsKey[] = "ac_carddav_account";
 
 // A card's REV ("20261214T133900Z", "2026-12-14T13:39:00Z") as the safe stores times;
 // now when it holds no full date and time.
@@ -38,9 +40,14 @@ std::string RevStamp(const std::string& sRev)
 }
 }  // namespace
 
+const char* g_f_CardDav_AccountsKey()
+{
+    return kAccountsKey;
+}
+
 CvhSyncCardDav::CvhSyncCardDav(const std::string& sUrl, const std::string& sUser,
                                const std::string& sPassword)
-    : m_oDav(sUrl, sUser, sPassword)
+    : m_oDav(sUrl, sUser, sPassword), m_sUrl(sUrl), m_sUser(sUser), m_sPassword(sPassword)
 {
     m_oRows.SetName("CardDavRows");
 }
@@ -131,6 +138,11 @@ bool CvhSyncCardDav::Run(const CvhContactSyncOptions& oOptions)
     m_mOnServer.clear();
 
     g_f_Sync_Log("Connecting to " + m_oDav.Discover());
+    try {
+        g_f_RememberSavedAccount(kAccountsKey, m_sUser, m_sPassword, {{"url", m_sUrl}});
+    } catch (const std::exception& e) {
+        g_f_Sync_Log(std::string(kAccountsKey) + ": " + e.what());
+    }
     std::set<std::string> oSeen;
     for (const SvhCardRef& oCard : m_oDav.List()) {
         if (g_f_Sync_IsCanceled())

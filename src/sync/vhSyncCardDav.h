@@ -13,6 +13,11 @@
 #include "sync/vhCardDav.h"
 #include "sync/vhSyncContacts.h"
 
+// The configuration key of the CardDAV accounts the dialog offers again
+// ("ac_carddav_account"): entries with "name" (the user), "url" and "passwd", kept by
+// g_f_RememberSavedAccount after a run has found the address book.
+const char* g_f_CardDav_AccountsKey();
+
 class CvhSyncCardDav : public IvhContactTransport {
 public:
     CvhSyncCardDav(const std::string& sUrl, const std::string& sUser, const std::string& sPassword);
@@ -22,7 +27,8 @@ public:
     // with its REV as time (now when it has none), a linked card gone from the server comes
     // in as deleted now; the engine's decision rule then settles each contact. New contacts
     // are filed under g_szCategoryCardDavKey. Returns false on a cancel or when writing into
-    // the safe failed; transport failures raise (see CvhCardDav).
+    // the safe failed; transport failures raise (see CvhCardDav). Once the address book is
+    // found, the account (server address, user, password) is kept in the safe's list.
     bool Run(const CvhContactSyncOptions& oOptions);
 
     // The address book the last run found.
@@ -45,6 +51,7 @@ private:
     void StoreLink(const std::string& sGuid, const std::string& sHref, const std::string& sEtag);
 
     CvhCardDav m_oDav;
+    std::string m_sUrl, m_sUser, m_sPassword;
     Strata::CTcpDataTreeItem m_oRows;
     std::map<std::string, SLink> m_mByHref;         // the safe's linked contacts
     std::map<std::string, SvhCardRef> m_mOnServer;  // guid to the card on the server now
