@@ -149,7 +149,7 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
         EXPECT_TRUE(WaitFor([&] { return !dlg.IsRunning(); }));
         Click(p->FindWindow("SyncClose"));
     });
-    std::vector<wxString> aTips;
+    std::vector<std::string> aTips;
     bool bStayedOpen = true;
     vhModalTest::PushDialog([&](wxDialog* p) {
         auto* pPassword = wxDynamicCast(p->FindWindow("RemotePassword"), wxTextCtrl);
@@ -159,7 +159,7 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
             vhResetLastTip();
             pPassword->ChangeValue(szWrong);
             Click(p->FindWindow(wxID_OK));
-            aTips.push_back(vhLastTip());
+            aTips.push_back(vhLastTip().ToStdString(wxConvUTF8));
             bStayedOpen = bStayedOpen && p->IsModal();
         }
         pPassword->ChangeValue("pw1");
@@ -170,8 +170,8 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
 
     const wxString sLog = LogOf(&dlg);
     EXPECT_TRUE(bStayedOpen);
-    EXPECT_EQ(aTips, (std::vector<wxString>{g_f_Text("msg-Incorrect-password"),
-                                            g_f_Text("msg-Incorrect-password"), "the hint"}));
+    const std::string sWrong = g_f_Text("msg-Incorrect-password").ToStdString(wxConvUTF8);
+    EXPECT_EQ(aTips, (std::vector<std::string>{sWrong, sWrong, "the hint"}));
     // Asked once; the confirmed password serves every later call.
     const auto& calls = vhModalTest::Calls();
     EXPECT_EQ(1, std::count_if(calls.begin(), calls.end(), [](const vhModalTest::Call& c) {
