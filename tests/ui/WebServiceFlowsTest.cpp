@@ -153,7 +153,11 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
     bool bStayedOpen = true;
     vhModalTest::PushDialog([&](wxDialog* p) {
         auto* pPassword = wxDynamicCast(p->FindWindow("RemotePassword"), wxTextCtrl);
-        ASSERT_NE(pPassword, nullptr);
+        if (!pPassword) {
+            ADD_FAILURE() << "no password field";
+            p->EndModal(wxID_CANCEL);
+            return;
+        }
         // The password of this copy is the likeliest mistake.
         for (const char* szWrong : {"pw2", "pw", "pw3"}) {
             vhResetLastTip();
@@ -164,6 +168,10 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
         }
         pPassword->ChangeValue("pw1");
         Click(p->FindWindow(wxID_OK));
+        if (p->IsModal()) {
+            ADD_FAILURE() << "the right password was refused";
+            p->EndModal(wxID_CANCEL);
+        }
     });
     dlg.ShowModal();
     Flush();
