@@ -70,9 +70,9 @@ void CvhSyncCardDav::LoadLinks()
         const std::string sHref = pTree->GetChildText(kHref);
         if (sHref.empty())
             continue;
-        m_mByHref[sHref] =
-            SLink{p->GetChildText("guid"), pTree->GetChildText(kEtag), pTree->GetChildText(kSynced),
-                  p->GetChildText("sha1"), p->GetChildText("is_deleted")};
+        m_mByHref[sHref] = SLink{p->GetChildText("guid"),       pTree->GetChildText(kEtag),
+                                 pTree->GetChildText(kSynced),  p->GetChildText("sha1"),
+                                 p->GetChildText("is_deleted"), p->GetChildText("last_update")};
     }
 }
 
@@ -102,7 +102,11 @@ void CvhSyncCardDav::AddCard(const SvhCardRef& oCard)
     std::string sGuid = it != m_mByHref.end() ? it->second.sGuid : pCard->GetChildText("uid");
     if (sGuid.empty())
         sGuid = MakeGuid();
-    const std::string sTime = RevStamp(pCard->GetChildText("rev"));
+    std::string sTime = RevStamp(pCard->GetChildText("rev"));
+    // The card changed since we last saw it, so its change is later than that exchange
+    // whatever its REV says.
+    if (it != m_mByHref.end() && sTime <= it->second.sSynced)
+        sTime = g_f_TimeStampUtc();
     CTcpDataTreeItem* pFields = pCard->FindChild("row_data_tree");
     pFields->SetChildText(kHref, oCard.sHref);
     pFields->SetChildText(kEtag, sEtag.empty() ? oCard.sEtag : sEtag);
@@ -154,6 +158,10 @@ bool CvhSyncCardDav::Run(const CvhContactSyncOptions& oOptions)
     for (const auto& [sHref, oLink] : m_mByHref) {
         if (oSeen.count(sHref) || oLink.sIsDeleted != "0")
             continue;
+        if (oLink.sLastUpdate > oLink.sSynced) {
+            g_f_Sync_Log("Deleted on the server, changed here since: kept " + oLink.sGuid);
+            continue;
+        }
         CTcpDataTreeItem* pRow = m_oRows.AddChild("Row");
         pRow->SetChildText("guid", oLink.sGuid);
         pRow->SetChildText("sha1", oLink.sSha1);

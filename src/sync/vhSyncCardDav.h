@@ -24,8 +24,11 @@ public:
 
     // The run, reporting to the sync log. A card whose version is the one the safe linked
     // stands for the stored contact as of its last exchange; a changed or new card comes in
-    // with its REV as time (now when it has none), a linked card gone from the server comes
-    // in as deleted now; the engine's decision rule then settles each contact. New contacts
+    // with its REV as time (now when it has none, or when a linked card changed without a
+    // REV later than the last exchange: some clients keep the REV they found); a linked card
+    // gone from the server comes in as deleted now, unless the contact changed here since
+    // the last exchange (then it goes up again); the engine's decision rule then settles
+    // each contact. New contacts
     // are filed under g_szCategoryCardDavKey. Returns false on a cancel or when writing into
     // the safe failed; transport failures raise (see CvhCardDav). Once the address book is
     // found, the account (server address, user, password) is kept in the safe's list.
@@ -44,7 +47,7 @@ public:
 
 private:
     struct SLink {
-        std::string sGuid, sEtag, sSynced, sSha1, sIsDeleted;
+        std::string sGuid, sEtag, sSynced, sSha1, sIsDeleted, sLastUpdate;
     };
     void LoadLinks();
     void AddCard(const SvhCardRef& oCard);
