@@ -7,6 +7,7 @@
 // "carddav-etag" (the card's version when we last saw or wrote it) and "carddav-synced" (the
 // record's last_update at that moment); the card's UID is the record's guid.
 #include <map>
+#include <set>
 #include <string>
 
 #include "strata/TcpDataTreeItem.h"
@@ -50,7 +51,13 @@ private:
         std::string sGuid, sEtag, sSynced, sSha1, sIsDeleted, sLastUpdate;
     };
     void LoadLinks();
-    void AddCard(const SvhCardRef& oCard);
+    // The unchanged linked card as the contact of its last exchange; false when the card is
+    // new or changed.
+    bool AddUnchanged(const SvhCardRef& oCard);
+    // A new or changed card read from sText (sEtag: its ETag, the listed one when empty).
+    void AddCard(const SvhCardRef& oCard, const std::string& sText, const std::string& sEtag);
+    // The guid of the contact a card with this href and UID stands for.
+    std::string GuidFor(const std::string& sHref, const std::string& sUid);
     void StoreLink(const std::string& sGuid, const std::string& sHref, const std::string& sEtag);
 
     CvhCardDav m_oDav;
@@ -58,4 +65,5 @@ private:
     Strata::CTcpDataTreeItem m_oRows;
     std::map<std::string, SLink> m_mByHref;         // the safe's linked contacts
     std::map<std::string, SvhCardRef> m_mOnServer;  // guid to the card on the server now
+    std::set<std::string> m_oLinkedGuids;           // the guids of m_mByHref
 };

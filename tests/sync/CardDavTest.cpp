@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "RadicaleServer.h"
 #include "SyncFixture.h"
@@ -73,6 +75,18 @@ TEST_F(CardDavTest, WritesListsReadsAndDeletesUnderVersionConditions)
     EXPECT_EQ(o.Put(sHref, Card("g1", "Stale"), sEtag), "");
     EXPECT_FALSE(o.Delete(sHref, sEtag));
     EXPECT_NE(o.Get(sHref, nullptr).find("FN:Anna"), std::string::npos);
+
+    // Several cards at once: each with its version and text; a path with no card is left out.
+    const std::string sEtagB = o.Put("/alice/contacts/b&c.vcf", Card("g2", "Bob"), "");
+    std::vector<SvhCardText> aTexts;
+    ASSERT_TRUE(o.Multiget({sHref, "/alice/contacts/none.vcf", "/alice/contacts/b&c.vcf"}, aTexts));
+    ASSERT_EQ(aTexts.size(), 2u);
+    std::map<std::string, SvhCardText> mByEtag;
+    for (const SvhCardText& t : aTexts)
+        mByEtag[t.sEtag] = t;
+    EXPECT_NE(mByEtag[sEtag2].sText.find("FN:Anna"), std::string::npos);
+    EXPECT_NE(mByEtag[sEtagB].sText.find("FN:Bob"), std::string::npos);
+    ASSERT_TRUE(o.Delete("/alice/contacts/b&c.vcf", sEtagB));
 
     EXPECT_TRUE(o.Delete(sHref, sEtag2));
     EXPECT_TRUE(o.List().empty());
@@ -285,4 +299,31 @@ TEST_F(CardDavSync, PhotosTravelBothWaysByteForByte)
     EXPECT_TRUE(std::string(pDown->FindChild("photo")->GetData(),
                             pDown->FindChild("photo")->GetDataLen()) == sPhoto)
         << pDown->FindChild("photo")->GetDataLen() << m_oLog.All();
+}
+
+// A card's UID names its contact only when that joins nothing else: never a record of
+// another type. (The server keeps UIDs unique within the address book.)
+TEST_F(CardDavSync, ACardCannotTakeOverAnotherRecord)
+{
+    Put(Local(), "n1", {{"note", "my note"}}, "2020-01-01 10:00:00");
+    {
+        // Make n1 a note: the fixture stores contacts.
+        CTcpDataTreeItem oRecord;
+        ASSERT_TRUE(g_f_LoadRecord("n1", oRecord));
+        oRecord.FindChild("Row")->SetChildText("row_type_name", "Note");
+        CvhTransaction oTx;
+        g_f_StoreSyncedRecord(oRecord, nullptr);
+        oTx.Commit();
+    }
+    CvhCardDav o(m_pServer->Url() + "/alice/contacts/", "alice", "secret");
+    o.Discover();
+    ASSERT_FALSE(o.Put("/alice/contacts/x1.vcf", Card("n1", "Xavier"), "").empty());
+    ASSERT_TRUE(Run()) << m_oLog.All();
+
+    EXPECT_EQ(Column(Local(), "n1", "row_type_name"), "Note");
+    EXPECT_EQ(Fields(Local(), "n1")->GetChildText("note"), "my note");
+    EXPECT_EQ(Count(Local(), "select count(*) from vh_row where row_type_name='Contact'"), 1);
+    // A second run finds the card by its link and changes nothing.
+    ASSERT_TRUE(Run()) << m_oLog.All();
+    EXPECT_EQ(Count(Local(), "select count(*) from vh_row where row_type_name='Contact'"), 1);
 }
