@@ -13,6 +13,8 @@
 
 #include "RadicaleServer.h"
 #include "SyncFixture.h"
+#include "TlsTestServer.h"
+#include "store/vhGlobals.h"
 #include "store/vhRecords.h"
 #include "sync/vhVCard.h"
 
@@ -326,4 +328,40 @@ TEST_F(CardDavSync, ACardCannotTakeOverAnotherRecord)
     // A second run finds the card by its link and changes nothing.
     ASSERT_TRUE(Run()) << m_oLog.All();
     EXPECT_EQ(Count(Local(), "select count(*) from vh_row where row_type_name='Contact'"), 1);
+}
+
+// Over TLS the server's certificate is checked: refused while its authority is unknown,
+// then the same run goes through with the authority as CaFile.
+TEST_F(CardDavSync, OverTlsTheServerIsVerified)
+{
+    vhtest::CTestAuthority authority("CardDAV test root");
+    const vhtest::STlsIdentity server = authority.Issue("IP:127.0.0.1");
+    const std::string sCa = (m_dir / "ca.pem").string();
+    const std::string sCert = (m_dir / "server.pem").string();
+    const std::string sKey = (m_dir / "server.key").string();
+    authority.WritePem(sCa);
+    {
+        FILE* f = std::fopen(sCert.c_str(), "w");
+        ASSERT_EQ(PEM_write_X509(f, server.pCert), 1);
+        std::fclose(f);
+        f = std::fopen(sKey.c_str(), "w");
+        ASSERT_EQ(PEM_write_PrivateKey(f, server.pKey, nullptr, nullptr, 0, nullptr, nullptr), 1);
+        std::fclose(f);
+    }
+    CRadicale tls(sCert, sKey);
+    ASSERT_EQ(tls.Url().compare(0, 8, "https://"), 0);
+    Put(Local(), "ga", {{"FirstName", "Ann"}}, "2020-01-01 10:00:00", "0",
+        {g_szCategoryCardDavKey});
+    CvhContactSyncOptions oOptions;
+    oOptions.m_bSend = true;
+
+    const std::string sOther = (m_dir / "other.pem").string();
+    vhtest::CTestAuthority("another root").WritePem(sOther);
+    g_pGlobals->SetOption("CaFile", wxString::FromUTF8(sOther));
+    EXPECT_ANY_THROW(CvhSyncCardDav(tls.Url(), "alice", "secret").Run(oOptions));
+    EXPECT_EQ(Column(Local(), "ga", "last_update"), "2020-01-01 10:00:00");
+    g_pGlobals->SetOption("CaFile", wxString::FromUTF8(sCa));
+    ASSERT_TRUE(CvhSyncCardDav(tls.Url(), "alice", "secret").Run(oOptions)) << m_oLog.All();
+    CvhCardDav o(tls.Url() + "/alice/contacts/", "alice", "secret");
+    EXPECT_NE(o.Get("/alice/contacts/ga.vcf", nullptr).find("Ann"), std::string::npos);
 }
