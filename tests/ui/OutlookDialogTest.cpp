@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "SafeViewFixture.h"
+#include "UiDriving.h"
 #include "platform/vhOutlookFake.h"
 #include "ui/vhDbFrame.h"
 #include "zel-lib/src/zelDataModel.h"
@@ -14,12 +15,6 @@ namespace {
 
 class OutlookDialogTest : public vhtest::SafeViewTest {
 protected:
-    static void Click(wxWindow* pButton)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, pButton->GetId());
-        click.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(click);
-    }
     // Opens the dialog from the menu, presses Sync, closes it; the dialog's log.
     wxString SyncFromMenu()
     {
@@ -29,9 +24,9 @@ protected:
             EXPECT_EQ(p->FindWindow("SyncButton")->GetLabel(), "Sync Outlook");
             EXPECT_TRUE(wxDynamicCast(p->FindWindow("SyncCatOutlook"), wxCheckBox)->GetValue());
             EXPECT_FALSE(wxDynamicCast(p->FindWindow("SyncSend"), wxCheckBox)->GetValue());
-            Click(p->FindWindow("SyncButton"));
+            vhtest::Click(p->FindWindow("SyncButton"));
             log = wxDynamicCast(p->FindWindow("SyncLog"), wxTextCtrl)->GetValue();
-            Click(p->FindWindow("SyncClose"));
+            vhtest::Click(p->FindWindow("SyncClose"));
         });
         wxCommandEvent cmd(wxEVT_MENU, ID_vhSYNC_OUTLOOK);
         m_pFrame->GetEventHandler()->ProcessEvent(cmd);

@@ -8,6 +8,7 @@
 
 #include "../sync/RadicaleServer.h"
 #include "SafeViewFixture.h"
+#include "UiDriving.h"
 #include "store/vhGlobals.h"
 #include "sync/vhCardDav.h"
 #include "ui/vhDbFrame.h"
@@ -25,26 +26,6 @@ protected:
         if (!vhtest::RadicaleThere())
             GTEST_SKIP() << "radicale is not importable by " << vhtest::kPython;
         vhtest::SafeViewTest::SetUp();
-    }
-    static bool WaitFor(const std::function<bool()>& fnDone)
-    {
-        for (int i = 0; i < 1000 && !fnDone(); ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        wxTheApp->Yield(true);
-        return fnDone();
-    }
-    static wxString LogOf(wxDialog* p)
-    {
-        return wxDynamicCast(p->FindWindow("SyncLog"), wxTextCtrl)->GetValue();
-    }
-    static void Click(wxDialog* p, const char* szName)
-    {
-        wxWindow* pButton = p->FindWindow(szName);
-        wxCommandEvent click(wxEVT_BUTTON, pButton->GetId());
-        click.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(click);
     }
     static wxTextCtrl* Text(wxDialog* p, const char* szName)
     {
@@ -77,7 +58,7 @@ TEST_F(SyncCardDavDialogTest, ARunFromTheSafeViewBringsTheCardsAndKeepsTheAccoun
 
     vhModalTest::PushDialog([&](wxDialog* p) {
         EXPECT_EQ(p->GetName(), "DlgSyncCardDav");
-        EXPECT_TRUE(LogOf(p).StartsWith("------------------------- CardDAV Sync ----"));
+        EXPECT_TRUE(vhtest::SyncLogOf(p).StartsWith("------------------------- CardDAV Sync ----"));
         struct Case {
             const char* szUrl;
             const char* szUser;
@@ -95,7 +76,7 @@ TEST_F(SyncCardDavDialogTest, ARunFromTheSafeViewBringsTheCardsAndKeepsTheAccoun
             Text(p, "CardDavUrl")->SetValue(c.szUrl);
             User(p)->SetValue(c.szUser);
             Text(p, "CardDavPasswd")->SetValue(c.szPasswd);
-            Click(p, "SyncButton");
+            vhtest::Click(p, "SyncButton");
             EXPECT_EQ(vhLastTip(), c.sTip) << c.szUrl << "|" << c.szUser;
         }
 
@@ -103,16 +84,18 @@ TEST_F(SyncCardDavDialogTest, ARunFromTheSafeViewBringsTheCardsAndKeepsTheAccoun
         Text(p, "CardDavUrl")->SetValue(" " + server.Url() + " ");
         User(p)->SetValue("alice");
         Text(p, "CardDavPasswd")->SetValue("wrong");
-        Click(p, "SyncButton");
-        ASSERT_TRUE(WaitFor([&] { return LogOf(p).Contains("401"); })) << LogOf(p);
+        vhtest::Click(p, "SyncButton");
+        ASSERT_TRUE(vhtest::WaitFor([&] { return vhtest::SyncLogOf(p).Contains("401"); }))
+            << vhtest::SyncLogOf(p);
 
         Text(p, "CardDavPasswd")->SetValue("secret");
-        Click(p, "SyncButton");
-        ASSERT_TRUE(WaitFor([&] { return LogOf(p).Contains(g_f_Text("msg-Sync-Ok")); }))
-            << LogOf(p);
-        EXPECT_TRUE(LogOf(p).Contains("End CardDAV Sync."));
-        EXPECT_FALSE(LogOf(p).Contains("secret"));
-        Click(p, "SyncClose");
+        vhtest::Click(p, "SyncButton");
+        ASSERT_TRUE(vhtest::WaitFor([&] {
+            return vhtest::SyncLogOf(p).Contains(g_f_Text("msg-Sync-Ok"));
+        })) << vhtest::SyncLogOf(p);
+        EXPECT_TRUE(vhtest::SyncLogOf(p).Contains("End CardDAV Sync."));
+        EXPECT_FALSE(vhtest::SyncLogOf(p).Contains("secret"));
+        vhtest::Click(p, "SyncClose");
     });
     pView->GetEventHandler()->ProcessEvent(command);
     Flush();
@@ -123,7 +106,7 @@ TEST_F(SyncCardDavDialogTest, ARunFromTheSafeViewBringsTheCardsAndKeepsTheAccoun
         EXPECT_EQ(User(p)->GetValue(), "alice");
         EXPECT_EQ(Text(p, "CardDavUrl")->GetValue(), server.Url());
         EXPECT_EQ(Text(p, "CardDavPasswd")->GetValue(), "secret");
-        Click(p, "SyncClose");
+        vhtest::Click(p, "SyncClose");
     });
     pView->GetEventHandler()->ProcessEvent(command);
     Flush();

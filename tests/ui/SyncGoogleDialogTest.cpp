@@ -8,6 +8,7 @@
 
 #include "../sync/GoogleStandIn.h"
 #include "SafeViewFixture.h"
+#include "UiDriving.h"
 #include "store/vhGlobals.h"
 #include "ui/vhDbFrame.h"
 #include "ui/vhIds.h"
@@ -22,26 +23,6 @@ using vhtest::CTestAuthority;
 
 class SyncGoogleDialogTest : public vhtest::SafeViewTest {
 protected:
-    static bool WaitFor(const std::function<bool()>& fnDone)
-    {
-        for (int i = 0; i < 1000 && !fnDone(); ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        wxTheApp->Yield(true);
-        return fnDone();
-    }
-    static wxString LogOf(wxDialog* p)
-    {
-        return wxDynamicCast(p->FindWindow("SyncLog"), wxTextCtrl)->GetValue();
-    }
-    static void Click(wxDialog* p, const char* szName)
-    {
-        wxWindow* pButton = p->FindWindow(szName);
-        wxCommandEvent click(wxEVT_BUTTON, pButton->GetId());
-        click.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(click);
-    }
     static CzelComboAuto* Account(wxDialog* p)
     {
         return dynamic_cast<CzelComboAuto*>(p->FindWindow("ComboAuto_ac_google_account"));
@@ -71,7 +52,7 @@ TEST_F(SyncGoogleDialogTest, ARunFromTheSafeViewBringsTheContactsAndKeepsTheAcco
 
     vhModalTest::PushDialog([&](wxDialog* p) {
         EXPECT_EQ(p->GetName(), "DlgSyncGoogle");
-        EXPECT_TRUE(LogOf(p).StartsWith("------------------------- Google Sync ----"));
+        EXPECT_TRUE(vhtest::SyncLogOf(p).StartsWith("------------------------- Google Sync ----"));
         struct Case {
             const char* szAccount;
             const char* szPasswd;
@@ -86,19 +67,20 @@ TEST_F(SyncGoogleDialogTest, ARunFromTheSafeViewBringsTheContactsAndKeepsTheAcco
             vhResetLastTip();
             Account(p)->SetValue(c.szAccount);
             Passwd(p)->SetValue(c.szPasswd);
-            Click(p, "SyncButton");
+            vhtest::Click(p, "SyncButton");
             EXPECT_EQ(vhLastTip(), c.sTip) << c.szAccount;
         }
         EXPECT_EQ(google.Requests().size(), 0u);
 
         Account(p)->SetValue(" ann@example.com ");
         Passwd(p)->SetValue("pw");
-        Click(p, "SyncButton");
-        ASSERT_TRUE(WaitFor([&] { return LogOf(p).Contains(g_f_Text("msg-Sync-Ok")); }))
-            << LogOf(p);
-        EXPECT_TRUE(LogOf(p).Contains("End Google Sync."));
-        EXPECT_FALSE(LogOf(p).Contains("pw\n"));
-        Click(p, "SyncClose");
+        vhtest::Click(p, "SyncButton");
+        ASSERT_TRUE(vhtest::WaitFor([&] {
+            return vhtest::SyncLogOf(p).Contains(g_f_Text("msg-Sync-Ok"));
+        })) << vhtest::SyncLogOf(p);
+        EXPECT_TRUE(vhtest::SyncLogOf(p).Contains("End Google Sync."));
+        EXPECT_FALSE(vhtest::SyncLogOf(p).Contains("pw\n"));
+        vhtest::Click(p, "SyncClose");
     });
     pView->GetEventHandler()->ProcessEvent(command);
     Flush();
@@ -108,7 +90,7 @@ TEST_F(SyncGoogleDialogTest, ARunFromTheSafeViewBringsTheContactsAndKeepsTheAcco
     vhModalTest::PushDialog([&](wxDialog* p) {
         EXPECT_EQ(Account(p)->GetValue(), "ann@example.com");
         EXPECT_EQ(Passwd(p)->GetValue(), "pw");
-        Click(p, "SyncClose");
+        vhtest::Click(p, "SyncClose");
     });
     pView->GetEventHandler()->ProcessEvent(command);
     Flush();

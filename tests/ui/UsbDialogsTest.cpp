@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "SafeViewFixture.h"
+#include "UiDriving.h"
 #include "platform/vhUsbDrivesFake.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
@@ -47,12 +48,6 @@ protected:
         return m_drive / "Varnholt" / (bDb ? "base" : "safes") / (id + (bDb ? ".base" : ".dat"));
     }
 
-    static void Click(wxWindow* pButton)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, pButton->GetId());
-        click.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(click);
-    }
     template <typename List>
     static void Choose(wxWindow* pDlg, const char* szName, int n)
     {
@@ -63,10 +58,6 @@ protected:
         evt.SetEventObject(pList);
         evt.SetInt(n);
         pList->GetEventHandler()->ProcessEvent(evt);
-    }
-    static wxString LogOf(wxWindow* pDlg)
-    {
-        return wxDynamicCast(pDlg->FindWindow("SyncLog"), wxTextCtrl)->GetValue();
     }
     void Menu(int nId)
     {
@@ -95,9 +86,9 @@ TEST_F(UsbDialogsTest, TheFirstSyncPutsTheProgramAndTheSafeOnTheDrive)
         EXPECT_EQ(pDrives->GetString(0), "STICK");
         button = p->FindWindow("SyncButton")->GetLabel();
         Choose<wxListBox>(p, "UsbDrives", 0);
-        Click(p->FindWindow("SyncButton"));
-        log = LogOf(p);
-        Click(p->FindWindow("SyncClose"));
+        vhtest::Click(p->FindWindow("SyncButton"));
+        log = vhtest::SyncLogOf(p);
+        vhtest::Click(p->FindWindow("SyncClose"));
     });
     Menu(ID_vhSYNC_USB);
     EXPECT_EQ(button, "Sync USB");
@@ -123,7 +114,7 @@ TEST_F(UsbDialogsTest, ASyncWithoutAChosenDriveIsRefused)
         EXPECT_EQ(vhModalTest::Calls()[0].sText,
                   g_f_Text(bListed ? "msg-USB-Need-Select-Drive" : "msg-USB-Need-Inserd-Drive"));
         EXPECT_EQ(vhModalTest::Calls()[0].sCaption, "Message");
-        EXPECT_FALSE(LogOf(&dlg).Contains(g_f_Text("msg-Sync-Failded")));
+        EXPECT_FALSE(vhtest::SyncLogOf(&dlg).Contains(g_f_Text("msg-Sync-Failded")));
     }
     EXPECT_FALSE(fs::exists(m_drive / "Varnholt"));
 }
@@ -139,7 +130,7 @@ TEST_F(UsbDialogsTest, ACopyWithAnotherPasswordIsMergedOnlyWithIt)
     CvhDlgSyncUsb dlg(m_pFrame->GetDbFrame());
     Choose<wxListBox>(&dlg, "UsbDrives", 0);
     dlg.StartSync();
-    ASSERT_TRUE(fs::exists(OnDrive(id, true))) << LogOf(&dlg);
+    ASSERT_TRUE(fs::exists(OnDrive(id, true))) << vhtest::SyncLogOf(&dlg);
 
     Strata::CTcpDataTreeItem info;
     g_f_LoadSafeInfo(wxString::FromUTF8(OnDrive(id, false).string()), &info);
@@ -156,28 +147,31 @@ TEST_F(UsbDialogsTest, ACopyWithAnotherPasswordIsMergedOnlyWithIt)
     const auto fnType = [&](wxDialog* p, const char* szPassword) {
         wxDynamicCast(p->FindWindow("RemotePassword"), wxTextCtrl)->ChangeValue(szPassword);
         vhResetLastTip();
-        Click(p->FindWindow(wxID_OK));
+        vhtest::Click(p->FindWindow(wxID_OK));
         tips.push_back(vhLastTip());
     };
     vhModalTest::PushDialog([&](wxDialog* p) {
         EXPECT_EQ(p->GetTitle(), g_f_Text("lbl-Enter-password"));
         for (const char* szWrong : {"home", "Away", "awa"})
             fnType(p, szWrong);
-        Click(p->FindWindow(wxID_CANCEL));
+        vhtest::Click(p->FindWindow(wxID_CANCEL));
     });
     dlg.StartSync();
     Flush();
     const std::vector<wxString> expected = {g_f_Text("msg-Incorrect-password"),
                                             g_f_Text("msg-Incorrect-password"), "on the stick"};
     EXPECT_EQ(tips, expected);
-    EXPECT_TRUE(LogOf(&dlg).EndsWith(g_f_Text("msg-Sync-Failded") + "\n")) << LogOf(&dlg);
+    EXPECT_TRUE(vhtest::SyncLogOf(&dlg).EndsWith(g_f_Text("msg-Sync-Failded") + "\n"))
+        << vhtest::SyncLogOf(&dlg);
 
     vhModalTest::PushDialog([&](wxDialog* p) { fnType(p, "away"); });
     dlg.StartSync();
     Flush();
     EXPECT_EQ(tips.back(), "");
-    EXPECT_TRUE(LogOf(&dlg).Contains("Safe -'Home' Synchronized: Total items - 0")) << LogOf(&dlg);
-    EXPECT_TRUE(LogOf(&dlg).EndsWith(g_f_Text("msg-Sync-Ok") + "\n")) << LogOf(&dlg);
+    EXPECT_TRUE(vhtest::SyncLogOf(&dlg).Contains("Safe -'Home' Synchronized: Total items - 0"))
+        << vhtest::SyncLogOf(&dlg);
+    EXPECT_TRUE(vhtest::SyncLogOf(&dlg).EndsWith(g_f_Text("msg-Sync-Ok") + "\n"))
+        << vhtest::SyncLogOf(&dlg);
 }
 
 TEST_F(UsbDialogsTest, TheRestoreListGreysSafesOnThisComputerAndRestoresTheOthers)
@@ -214,7 +208,7 @@ TEST_F(UsbDialogsTest, TheRestoreListGreysSafesOnThisComputerAndRestoresTheOther
         }
         ASSERT_NE(nAway, -1);
         Choose<wxSimpleHtmlListBox>(p, "UsbSafes", nAway);
-        Click(pRestore);
+        vhtest::Click(pRestore);
     });
     Menu(ID_vhSAFE_RESTORE_USB);
 

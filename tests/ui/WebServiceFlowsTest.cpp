@@ -12,6 +12,7 @@
 
 #include "../service/ServiceProcess.h"
 #include "SafeViewFixture.h"
+#include "UiDriving.h"
 #include "store/vhRowStore.h"
 #include "store/vhSafeInfo.h"
 #include "store/vhSafeKeys.h"
@@ -87,25 +88,7 @@ protected:
 
     // Lets events through until the condition holds (or 60 seconds have passed: every call
     // to the service checks the account's password with a deliberately slow hash).
-    static bool WaitFor(const std::function<bool()>& fnDone)
-    {
-        for (int i = 0; i < 6000 && !fnDone(); ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        wxTheApp->Yield(true);
-        return fnDone();
-    }
-    static void Click(wxWindow* pButton)
-    {
-        wxCommandEvent click(wxEVT_BUTTON, pButton->GetId());
-        click.SetEventObject(pButton);
-        pButton->GetEventHandler()->ProcessEvent(click);
-    }
-    static wxString LogOf(wxDialog* pDlg)
-    {
-        return wxDynamicCast(pDlg->FindWindow("SyncLog"), wxTextCtrl)->GetValue();
-    }
+    static bool WaitFor(const std::function<bool()>& fnDone) { return vhtest::WaitFor(fnDone, 60); }
 
     std::unique_ptr<vhtest::CServiceHost> m_pHost;
 };
@@ -134,20 +117,20 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
 
     CvhDlgSyncWeb dlg(m_pFrame->GetDbFrame());
     vhModalTest::PushDialog([&](wxDialog* p) {
-        Click(p->FindWindow("SyncButton"));
+        vhtest::Click(p->FindWindow("SyncButton"));
         EXPECT_TRUE(WaitFor([&] {
-            return LogOf(p).Contains(g_f_Text("msg-Sync-Ok")) ||
-                   LogOf(p).Contains(g_f_Text("msg-Sync-Failded"));
-        })) << LogOf(p);
+            return vhtest::SyncLogOf(p).Contains(g_f_Text("msg-Sync-Ok")) ||
+                   vhtest::SyncLogOf(p).Contains(g_f_Text("msg-Sync-Failded"));
+        })) << vhtest::SyncLogOf(p);
         EXPECT_TRUE(WaitFor([&] { return !dlg.IsRunning(); }));
         // A second run of the dialog uses the confirmed password without asking again.
-        const wxString sBefore = LogOf(p);
-        Click(p->FindWindow("SyncButton"));
+        const wxString sBefore = vhtest::SyncLogOf(p);
+        vhtest::Click(p->FindWindow("SyncButton"));
         EXPECT_TRUE(WaitFor([&] {
-            return LogOf(p).Mid(sBefore.length()).Contains(g_f_Text("msg-Sync-Ok"));
-        })) << LogOf(p);
+            return vhtest::SyncLogOf(p).Mid(sBefore.length()).Contains(g_f_Text("msg-Sync-Ok"));
+        })) << vhtest::SyncLogOf(p);
         EXPECT_TRUE(WaitFor([&] { return !dlg.IsRunning(); }));
-        Click(p->FindWindow("SyncClose"));
+        vhtest::Click(p->FindWindow("SyncClose"));
     });
     std::vector<std::string> aTips;
     bool bStayedOpen = true;
@@ -162,12 +145,12 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
         for (const char* szWrong : {"pw2", "pw", "pw3"}) {
             vhResetLastTip();
             pPassword->ChangeValue(szWrong);
-            Click(p->FindWindow(wxID_OK));
+            vhtest::Click(p->FindWindow(wxID_OK));
             aTips.push_back(vhLastTip().ToStdString(wxConvUTF8));
             bStayedOpen = bStayedOpen && p->IsModal();
         }
         pPassword->ChangeValue("pw1");
-        Click(p->FindWindow(wxID_OK));
+        vhtest::Click(p->FindWindow(wxID_OK));
         if (p->IsModal()) {
             ADD_FAILURE() << "the right password was refused";
             p->EndModal(wxID_CANCEL);
@@ -176,7 +159,7 @@ TEST_F(WebServiceFlowsTest, AServiceCopyUnderAnotherPasswordIsReachedWithTheRigh
     dlg.ShowModal();
     Flush();
 
-    const wxString sLog = LogOf(&dlg);
+    const wxString sLog = vhtest::SyncLogOf(&dlg);
     EXPECT_TRUE(bStayedOpen);
     const std::string sWrong = g_f_Text("msg-Incorrect-password").ToStdString(wxConvUTF8);
     EXPECT_EQ(aTips, (std::vector<std::string>{sWrong, sWrong, "the hint"}));
