@@ -207,6 +207,26 @@ std::string Base64Encode(const void* pData, size_t nLen)
     return sOut;
 }
 
+std::string PercentEncode(const std::string& sValue)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string sOut;
+    sOut.reserve(sValue.size() * 3);
+    for (const char ch : sValue) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool bPlain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
+        if (bPlain) {
+            sOut += ch;
+        } else {
+            sOut += '%';
+            sOut += kHex[c >> 4];
+            sOut += kHex[c & 0x0F];
+        }
+    }
+    return sOut;
+}
+
 std::string UrlEncode(const std::string& sValue)
 {
     std::string sText = sValue;

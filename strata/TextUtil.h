@@ -53,6 +53,10 @@ int HexDigitValue(char c);
 // with sBytes empty, for anything else.
 bool HexDecode(const std::string& sHex, std::string& sBytes);
 
+// Every byte but the unreserved ones (letters, digits, "-", "_", ".", "~") percent-encoded
+// with upper-case digits: a value as it stands, for a form field or one segment of a path.
+std::string PercentEncode(const std::string& sValue);
+
 // A form or query value: "&gt;", "&lt;", "&amp;" turned back into their
 // characters, then every byte with a meaning in a URL percent-encoded.
 std::string UrlEncode(const std::string& sValue);

@@ -5,6 +5,7 @@
 #include "store/vhGlobals.h"
 #include "store/vhRowStore.h"
 #include "strata/TcpDataTreeItem.h"
+#include "strata/TextUtil.h"
 #include "sync/vhSavedAccounts.h"
 
 using Strata::CTcpDataTreeItem;
@@ -22,26 +23,6 @@ std::string Option(const char* szKey, const char* szDefault)
         s = szDefault;
     while (!s.empty() && s.back() == '/')
         s.pop_back();
-    return s;
-}
-
-// A form value percent-encoded as it stands: a password holding "&amp;" is sent as typed.
-std::string FormValue(const std::string& sValue)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    for (const char ch : sValue) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        const bool bPlain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
-        if (bPlain) {
-            s += ch;
-        } else {
-            s += '%';
-            s += kHex[c >> 4];
-            s += kHex[c & 0x0F];
-        }
-    }
     return s;
 }
 
@@ -119,8 +100,9 @@ std::string CvhGoogleClient::Token(bool bForce)
         if (!m_sToken.empty())
             return m_sToken;
     }
-    const std::string sForm = "accountType=HOSTED_OR_GOOGLE&Email=" + FormValue(m_sAccount) +
-                              "&Passwd=" + FormValue(m_sPasswd) + "&service=cp&source=Varnholt";
+    const std::string sForm =
+        "accountType=HOSTED_OR_GOOGLE&Email=" + Strata::PercentEncode(m_sAccount) +
+        "&Passwd=" + Strata::PercentEncode(m_sPasswd) + "&service=cp&source=Varnholt";
     m_oHttps.SetPresetBody(sForm);
     try {
         m_oHttps.Request(g_f_Google_AccountsUrl() + "/accounts/ClientLogin", HTTPS_POST, nullptr,

@@ -14,6 +14,7 @@
 #include "store/vhRecords.h"
 #include "store/vhRowStore.h"
 #include "store/vhTransaction.h"
+#include "strata/TextUtil.h"
 #include "sync/vhSavedAccounts.h"
 #include "sync/vhSyncCounters.h"
 #include "sync/vhSyncMap.h"
@@ -74,6 +75,7 @@ void CvhSyncCardDav::LoadLinks()
         if (!p->UnpackChild("row_data", "row_data_tree"))
             continue;
         const CTcpDataTreeItem* pTree = p->FindChild("row_data_tree");
+        // A guid that came from another program's UID may hold any character.
         const std::string sHref = pTree->GetChildText(kHref);
         if (sHref.empty())
             continue;
@@ -261,48 +263,39 @@ void CvhSyncCardDav::StoreLink(const std::string& sGuid, const std::string& sHre
 bool CvhSyncCardDav::Send(const CTcpDataTreeItem& oLocalRows, const CTcpDataTreeItem& oDiff)
 {
     g_f_Sync_Log("Sync Local To CardDAV");
-    CvhRowIndex oLocal;
-    g_f_Sync_IndexByGuid(oLocal, oLocalRows);
     const std::string sBookPath = g_f_ParseHttpsUrl(m_oDav.BookUrl()).sPath;
-    for (const std::string& sGuid : g_f_Sync_Guids(oDiff)) {
-        if (g_f_Sync_IsCanceled())
-            return false;
-        const CTcpDataTreeItem* pFound = oLocal.Find(sGuid);
-        if (!pFound)
-            continue;
-        CTcpDataTreeItem oRow;
-        oRow.CopyFrom(pFound);
-        if (!oRow.UnpackChild("row_data", "row_data_tree")) {
-            g_f_Sync_Log("Row '" + sGuid + "' skipped: its row_data cannot be read");
-            continue;
-        }
-        const CTcpDataTreeItem& oFields = *oRow.FindChild("row_data_tree");
-        const std::string sHeader = oRow.GetChildText("row_header");
-        const auto it = m_mOnServer.find(sGuid);
-        if (oRow.GetChildText("is_deleted") != "0") {
-            if (it == m_mOnServer.end())
-                continue;
-            if (m_oDav.Delete(it->second.sHref, it->second.sEtag)) {
-                g_f_Sync_Log("Deleted from CardDAV contact: " + sHeader);
-                g_oSyncCounters.m_oRows.Count(false, true);
-            } else {
-                g_f_Sync_Log("Changed on the server meanwhile, left: " + sHeader);
+    return g_f_Sync_ForEachToSend(
+        oLocalRows, oDiff, [&](const std::string& sGuid, CTcpDataTreeItem& oRow) {
+            if (g_f_Sync_IsCanceled())
+                return false;
+            const CTcpDataTreeItem& oFields = *oRow.FindChild("row_data_tree");
+            const std::string sHeader = oRow.GetChildText("row_header");
+            const auto it = m_mOnServer.find(sGuid);
+            if (oRow.GetChildText("is_deleted") != "0") {
+                if (it == m_mOnServer.end())
+                    return true;
+                if (m_oDav.Delete(it->second.sHref, it->second.sEtag)) {
+                    g_f_Sync_Log("Deleted from CardDAV contact: " + sHeader);
+                    g_oSyncCounters.m_oRows.Count(false, true);
+                } else {
+                    g_f_Sync_Log("Changed on the server meanwhile, left: " + sHeader);
+                }
+                return true;
             }
-            continue;
-        }
-        const std::string sCard =
-            g_f_VCard_Write(oFields, sGuid, g_f_VCardTime(oRow.GetChildText("last_update")), "3.0");
-        const bool bNew = it == m_mOnServer.end();
-        const std::string sHref = bNew ? sBookPath + sGuid + ".vcf" : it->second.sHref;
-        const std::string sEtag = m_oDav.Put(sHref, sCard, bNew ? "" : it->second.sEtag);
-        if (sEtag.empty()) {
-            g_f_Sync_Log("Changed on the server meanwhile, left: " + sHeader);
-            continue;
-        }
-        g_f_Sync_Log((bNew ? "Created in CardDAV contact: " : "Updated in CardDAV contact: ") +
-                     sHeader);
-        StoreLink(sGuid, sHref, sEtag);
-        g_oSyncCounters.m_oRows.Count(false, !bNew);
-    }
-    return true;
+            const std::string sCard = g_f_VCard_Write(
+                oFields, sGuid, g_f_VCardTime(oRow.GetChildText("last_update")), "3.0");
+            const bool bNew = it == m_mOnServer.end();
+            const std::string sHref =
+                bNew ? sBookPath + Strata::PercentEncode(sGuid) + ".vcf" : it->second.sHref;
+            const std::string sEtag = m_oDav.Put(sHref, sCard, bNew ? "" : it->second.sEtag);
+            if (sEtag.empty()) {
+                g_f_Sync_Log("Changed on the server meanwhile, left: " + sHeader);
+                return true;
+            }
+            g_f_Sync_Log((bNew ? "Created in CardDAV contact: " : "Updated in CardDAV contact: ") +
+                         sHeader);
+            StoreLink(sGuid, sHref, sEtag);
+            g_oSyncCounters.m_oRows.Count(false, !bNew);
+            return true;
+        });
 }

@@ -110,6 +110,28 @@ std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
     return s;
 }
 
+bool g_f_Sync_ForEachToSend(
+    const CTcpDataTreeItem& oLocalRows, const CTcpDataTreeItem& oDiff,
+    const std::function<bool(const std::string& sGuid, CTcpDataTreeItem& oRow)>& fn)
+{
+    CvhRowIndex oLocal;
+    g_f_Sync_IndexByGuid(oLocal, oLocalRows);
+    for (const std::string& sGuid : g_f_Sync_Guids(oDiff)) {
+        const CTcpDataTreeItem* pFound = oLocal.Find(sGuid);
+        if (!pFound)
+            continue;
+        CTcpDataTreeItem oRow;
+        oRow.CopyFrom(pFound);
+        if (!oRow.UnpackChild("row_data", "row_data_tree")) {
+            g_f_Sync_Log("Row '" + sGuid + "' skipped: its row_data cannot be read");
+            continue;
+        }
+        if (!fn(sGuid, oRow))
+            return false;
+    }
+    return true;
+}
+
 void g_f_Sync_ForEachLocalContact(
     const std::function<void(const CTcpDataTreeItem& oRow, const CTcpDataTreeItem& oFields)>& fn)
 {

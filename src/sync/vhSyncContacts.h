@@ -44,6 +44,14 @@ struct CvhContactSyncOptions {
 std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
                                     const std::string& sOwnCategory);
 
+// The local contacts a transport sends: for each guid of oDiff found among oLocalRows (full
+// vh_row rows), fn gets a copy of its row with the fields unpacked into "row_data_tree". A
+// row whose fields cannot be read is logged and passed over. fn returns false to stop the
+// walk (a cancel); the result is false then, true otherwise.
+bool g_f_Sync_ForEachToSend(
+    const Strata::CTcpDataTreeItem& oLocalRows, const Strata::CTcpDataTreeItem& oDiff,
+    const std::function<bool(const std::string& sGuid, Strata::CTcpDataTreeItem& oRow)>& fn);
+
 // Calls fn for every contact of the open safe, trashed ones included, with its stored row
 // ("guid", "last_update", "is_deleted" ...) and its unpacked field tree; a contact whose
 // fields cannot be read is passed over. A transport finds its records by the ids it keeps

@@ -216,49 +216,41 @@ bool CvhSyncGoogle::Send(const CTcpDataTreeItem& oLocalRows, const CTcpDataTreeI
     g_f_Sync_Log("Sync Local To Google");
     CvhRowIndex oGoogle;
     g_f_Sync_IndexByGuid(oGoogle, m_oGoogleRows);
-    CvhRowIndex oLocal;
-    g_f_Sync_IndexByGuid(oLocal, oLocalRows);
 
     const std::string sContactsUrl = g_f_Google_ContactsUrl();
     std::string sFeed = g_f_Google_BatchHead();
     int nEntries = 0;
-    for (const std::string& sGuid : g_f_Sync_Guids(oDiff)) {
-        const CTcpDataTreeItem* pFound = oLocal.Find(sGuid);
-        if (!pFound)
-            continue;
-        CTcpDataTreeItem oRow;
-        oRow.CopyFrom(pFound);
-        if (!oRow.UnpackChild("row_data", "row_data_tree")) {
-            g_f_Sync_Log("Row '" + sGuid + "' skipped: its row_data cannot be read");
-            continue;
-        }
-        const CTcpDataTreeItem& oFields = *oRow.FindChild("row_data_tree");
-        const bool bLocalDeleted = oRow.GetChildText("is_deleted") != "0";
-        std::string sOperation = "insert";
-        std::string sId;
-        if (const CTcpDataTreeItem* pGoogle = oGoogle.Find(sGuid)) {
-            sId = oFields.GetChildText("google-id");
-            Strata::ReplaceAll(sId, "full", "base");
-            const bool bGoogleDeleted = pGoogle->GetChildText("is_deleted") != "0";
-            if (bLocalDeleted) {
-                if (bGoogleDeleted)
-                    continue;
-                sOperation = "delete";
-            } else if (sId.empty()) {
-                sOperation = "insert";
-            } else if (bGoogleDeleted) {
-                // Deleted at Google, changed here later: it goes back as a new contact.
-                sOperation = "insert";
-                sId.clear();
-            } else {
-                sOperation = "update";
+    g_f_Sync_ForEachToSend(
+        oLocalRows, oDiff, [&](const std::string& sGuid, CTcpDataTreeItem& oRow) {
+            const CTcpDataTreeItem& oFields = *oRow.FindChild("row_data_tree");
+            const bool bLocalDeleted = oRow.GetChildText("is_deleted") != "0";
+            std::string sOperation = "insert";
+            std::string sId;
+            if (const CTcpDataTreeItem* pGoogle = oGoogle.Find(sGuid)) {
+                sId = oFields.GetChildText("google-id");
+                Strata::ReplaceAll(sId, "full", "base");
+                const bool bGoogleDeleted = pGoogle->GetChildText("is_deleted") != "0";
+                if (bLocalDeleted) {
+                    if (bGoogleDeleted)
+                        return true;
+                    sOperation = "delete";
+                } else if (sId.empty()) {
+                    sOperation = "insert";
+                } else if (bGoogleDeleted) {
+                    // Deleted at Google, changed here later: it goes back as a new contact.
+                    sOperation = "insert";
+                    sId.clear();
+                } else {
+                    sOperation = "update";
+                }
+            } else if (bLocalDeleted) {
+                return true;
             }
-        } else if (bLocalDeleted) {
-            continue;
-        }
-        sFeed += g_f_Google_BatchEntry(sOperation, sId, oFields, sGuid, m_sAccount, sContactsUrl);
-        ++nEntries;
-    }
+            sFeed +=
+                g_f_Google_BatchEntry(sOperation, sId, oFields, sGuid, m_sAccount, sContactsUrl);
+            ++nEntries;
+            return true;
+        });
     if (nEntries == 0)
         return true;
     sFeed += g_f_Google_BatchTail();

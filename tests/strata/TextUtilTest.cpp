@@ -168,6 +168,20 @@ TEST(TextUtilTest, UrlEncode) {
     }
 }
 
+TEST(TextUtilTest, PercentEncode) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"AZaz09-_.~", "AZaz09-_.~"},
+        {"../a b", "..%2Fa%20b"},
+        {"a&amp;b", "a%26amp%3Bb"},  // as it stands: no entity is read
+        {"100%+!", "100%25%2B%21"},
+        {std::string("\x00\xff", 2), "%00%FF"},
+    };
+    for (const auto& [sIn, szOut] : cases) {
+        SCOPED_TRACE(sIn);
+        EXPECT_EQ(PercentEncode(sIn), szOut);
+    }
+}
+
 TEST(TextUtilTest, IsValidEmail) {
     const std::pair<const char*, bool> cases[] = {
         {"ab@c.de", true},    {"john.smith@example.org", true}, {"ab@.de", true},
