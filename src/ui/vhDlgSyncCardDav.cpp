@@ -88,17 +88,10 @@ bool CvhDlgSyncCardDav::CheckBeforeSync()
     std::string sUser = m_pUser->GetValue().ToStdString(wxConvUTF8);
     Strata::Trim(sUser);
     m_pUser->SetValue(wxString::FromUTF8(sUser));
-    if (sUser.empty()) {
-        vhShowTip(m_pUser, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Fill-field", g_f_Text("lbl-login")));
-        return false;
-    }
     const std::string sPasswd = m_pPasswd->GetValue().ToStdString(wxConvUTF8);
-    if (sPasswd.empty()) {
-        vhShowTip(m_pPasswd, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd")));
+    if (!vhRequireFilled(m_pUser, sUser, "lbl-login") ||
+        !vhRequireFilled(m_pPasswd, sPasswd, "lbl-Passwd"))
         return false;
-    }
     m_sUrl = sUrl;
     m_sUser = sUser;
     m_sPasswd = sPasswd;

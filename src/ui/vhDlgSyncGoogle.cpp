@@ -72,21 +72,15 @@ bool CvhDlgSyncGoogle::CheckBeforeSync()
     std::string sAccount = m_pAccount->GetValue().ToStdString(wxConvUTF8);
     Strata::Trim(sAccount);
     m_pAccount->SetValue(wxString::FromUTF8(sAccount));
-    if (sAccount.empty()) {
-        vhShowTip(m_pAccount, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Fill-field", g_f_Text("lbl-Email")));
+    if (!vhRequireFilled(m_pAccount, sAccount, "lbl-Email"))
         return false;
-    }
     if (!Strata::IsValidEmail(sAccount)) {
         vhShowTip(m_pAccount, g_f_Text("msg-attention"), g_f_Text("msg-need-check-email"));
         return false;
     }
     const std::string sPasswd = m_pPasswd->GetValue().ToStdString(wxConvUTF8);
-    if (sPasswd.empty()) {
-        vhShowTip(m_pPasswd, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Fill-field", g_f_Text("lbl-Passwd")));
+    if (!vhRequireFilled(m_pPasswd, sPasswd, "lbl-Passwd"))
         return false;
-    }
     m_sAccount = sAccount;
     m_sPasswd = sPasswd;
     m_oOptions = m_pOptions->Options();

@@ -30,11 +30,9 @@ CvhDlgWebRegistr::~CvhDlgWebRegistr() = default;
 
 bool CvhDlgWebRegistr::Accept()
 {
-    if (m_pName->GetValue().Trim().Trim(false).empty()) {
-        vhShowTip(m_pName, g_f_Text("msg-attention"),
-                  vhTextWith("msg-Fill-field", g_f_Text("lbl-Your-Name")));
+    if (!vhRequireFilled(m_pName, m_pName->GetValue().Trim().Trim(false).ToStdString(wxConvUTF8),
+                         "lbl-Your-Name"))
         return false;
-    }
     if (!m_pFields->Check(kMinPasswd))
         return false;
     bool bOk = false;

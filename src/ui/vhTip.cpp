@@ -36,6 +36,15 @@ void vhResetLastTip()
     LastTip().clear();
 }
 
+bool vhRequireFilled(wxWindow* pControl, const std::string& sValue, const char* szLabelKey)
+{
+    if (!sValue.empty())
+        return true;
+    vhShowTip(pControl, g_f_Text("msg-attention"),
+              vhTextWith("msg-Fill-field", g_f_Text(szLabelKey)));
+    return false;
+}
+
 wxString vhTextWith(const wxString& sKey, const wxString& sArg)
 {
     return wxString::FromUTF8(

@@ -3,6 +3,8 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include <string>
+
 // Shows a tip with a title and a text anchored at the control (nIcon: wxICON_WARNING,
 // wxICON_INFORMATION ...); it goes away at a click or after a few seconds.
 void vhShowTip(wxWindow* pControl, const wxString& sTitle, const wxString& sText,
@@ -13,3 +15,6 @@ void vhResetLastTip();
 // The text of a key with its one "%s" or "%d" replaced by the argument. A translation
 // that lacks the placeholder, or has others, never breaks the message.
 wxString vhTextWith(const wxString& sKey, const wxString& sArg);
+// False, with the tip "msg-Fill-field" naming the label (a language key) at the control,
+// when sValue is empty; true otherwise.
+bool vhRequireFilled(wxWindow* pControl, const std::string& sValue, const char* szLabelKey);
