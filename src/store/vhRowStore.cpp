@@ -3,6 +3,7 @@
 #include <wx/datetime.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,7 +128,16 @@ std::string g_f_SqlLiteral(const std::string& sValue)
 
 std::string g_f_TimeStampUtc()
 {
-    return wxDateTime::Now().Format("%Y-%m-%d %H:%M:%S", wxDateTime::UTC).ToStdString();
+    // Every stored row takes a stamp, and formatting one costs more than the rest of a
+    // row's preparation: the text is made once a second (per thread).
+    thread_local std::time_t s_nLast = static_cast<std::time_t>(-1);
+    thread_local std::string s_sLast;
+    const std::time_t nNow = std::time(nullptr);
+    if (nNow != s_nLast) {
+        s_sLast = wxDateTime(nNow).Format("%Y-%m-%d %H:%M:%S", wxDateTime::UTC).ToStdString();
+        s_nLast = nNow;
+    }
+    return s_sLast;
 }
 
 bool FzelGetRowQ(DBIpp::CDbh* pDbh, CTcpDataTreeItem* pOut)
