@@ -130,7 +130,7 @@ CRow* CDBDpp_sqlite3_Sth::Fetch()
         const int nRc = sqlite3_step(pStmt);
         switch (nRc & 0xff) {
             case SQLITE_ROW:
-                CDBDpp_sqlite3_Result::FillRow(pStmt, m_nColumns, m_oRow);
+                CDBDpp_sqlite3_Result::FillRow(pStmt, m_nColumns, m_oRow, m_vSlots);
                 return &m_oRow;
             case SQLITE_DONE:
                 return nullptr;

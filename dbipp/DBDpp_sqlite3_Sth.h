@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "dbipp/DBDpp_sqlite3_Result.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 
@@ -48,6 +51,7 @@ private:
     sqlite3* m_pDb;
     sqlite3_stmt* m_pStmt;
     CRow m_oRow;
+    std::vector<SColumnSlot> m_vSlots;
 };
 
 }  // namespace DBIpp

@@ -71,7 +71,58 @@ std::vector<SParam> Texts(const std::vector<std::string>& v)
     return params;
 }
 
-using FetchedRow = std::vector<std::pair<std::string, std::string>>;
+// The rows a load read, kept flat: the columns' names once, and every value (its text up
+// to the first zero byte) zero-terminated in one buffer. The list reloads its page at every
+// scroll and search; a row then costs no allocation of its own.
+class CFetched {
+public:
+    void Clear()
+    {
+        m_names.clear();
+        m_bytes.clear();
+        m_offsets.clear();
+    }
+    // Appends a fetched row. Every row of a load comes from the same select list: the
+    // first one names the columns.
+    void Add(const DBIpp::CRow& oRow)
+    {
+        if (m_names.empty())
+            for (const auto& oEntry : oRow)
+                m_names.push_back(oEntry.first);
+        for (const auto& oEntry : oRow) {
+            m_offsets.push_back(m_bytes.size());
+            m_bytes.append(oEntry.second.m_pData, static_cast<size_t>(oEntry.second.TextLength()));
+            m_bytes.push_back('\0');
+        }
+    }
+    size_t Rows() const { return m_names.empty() ? 0 : m_offsets.size() / m_names.size(); }
+    const std::vector<std::string>& Names() const { return m_names; }
+    const char* Value(size_t nRow, size_t nColumn) const
+    {
+        return m_bytes.data() + m_offsets[nRow * m_names.size() + nColumn];
+    }
+    // The value of the named column; empty when there is no such column.
+    std::string ValueOf(size_t nRow, const std::string& sName) const
+    {
+        for (size_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == sName)
+                return Value(nRow, i);
+        return std::string();
+    }
+    void Reverse()
+    {
+        const size_t nColumns = m_names.size();
+        for (size_t i = 0, j = Rows(); nColumns && i + 1 < j; ++i, --j)
+            std::swap_ranges(m_offsets.begin() + static_cast<std::ptrdiff_t>(i * nColumns),
+                             m_offsets.begin() + static_cast<std::ptrdiff_t>((i + 1) * nColumns),
+                             m_offsets.begin() + static_cast<std::ptrdiff_t>((j - 1) * nColumns));
+    }
+
+private:
+    std::vector<std::string> m_names;
+    std::string m_bytes;
+    std::vector<size_t> m_offsets;  // per row and column, into m_bytes
+};
 
 // Whether a page left by an earlier load can be refilled in place: only "Row" children,
 // each with nothing but its "id" attribute.
@@ -90,24 +141,25 @@ bool IsReusablePage(const CTcpDataTreeItem& oPage)
 
 // The list reloads its page at every scroll and search: a row item of the last load that
 // holds the same columns is refilled instead of freed and made again.
-void FillRowItem(const FetchedRow& oRow, CTcpDataTreeItem* pItem)
+void FillRowItem(const CFetched& rows, size_t nRow, CTcpDataTreeItem* pItem)
 {
+    const std::vector<std::string>& names = rows.Names();
     CTcpDataTreeItem* pChild = pItem->GetFirstChild();
-    auto it = oRow.begin();
-    for (; it != oRow.end() && pChild; ++it, pChild = pChild->GetNext()) {
-        if (pChild->IsBinary() || !pChild->GetName() || it->first != pChild->GetName())
+    size_t i = 0;
+    for (; i < names.size() && pChild; ++i, pChild = pChild->GetNext()) {
+        if (pChild->IsBinary() || !pChild->GetName() || names[i] != pChild->GetName())
             break;
-        pChild->SetText(it->second);
+        pChild->SetText(rows.Value(nRow, i));
     }
-    if (it == oRow.end() && !pChild)
+    if (i == names.size() && !pChild)
         return;
     while (CTcpDataTreeItem* p = pItem->GetFirstChild())
         p->Remove();
-    for (const auto& oColumn : oRow)
-        pItem->AddChild(oColumn.first, oColumn.second);
+    for (i = 0; i < names.size(); ++i)
+        pItem->AddChild(names[i].c_str(), rows.Value(nRow, i));
 }
 
-void FillPage(const std::vector<FetchedRow>& rows, int64_t nStart, CTcpDataTreeItem* pPage)
+void FillPage(const CFetched& rows, int64_t nStart, CTcpDataTreeItem* pPage)
 {
     if (!IsReusablePage(*pPage)) {
         pPage->Clear();
@@ -115,12 +167,12 @@ void FillPage(const std::vector<FetchedRow>& rows, int64_t nStart, CTcpDataTreeI
     }
     CTcpDataTreeItem* pReuse = pPage->GetFirstChild();
     int64_t nIndex = nStart;
-    for (const FetchedRow& oRow : rows) {
+    for (size_t nRow = 0; nRow < rows.Rows(); ++nRow) {
         CTcpDataTreeItem* pItem = pReuse ? pReuse : pPage->AddChild("Row");
         if (pReuse)
             pReuse = pReuse->GetNext();
         pItem->SetAttr("id", std::to_string(nIndex++));
-        FillRowItem(oRow, pItem);
+        FillRowItem(rows, nRow, pItem);
     }
     while (pReuse) {
         CTcpDataTreeItem* pLeft = pReuse;
@@ -129,13 +181,6 @@ void FillPage(const std::vector<FetchedRow>& rows, int64_t nStart, CTcpDataTreeI
     }
 }
 
-std::string ValueOf(const FetchedRow& oRow, const std::string& sName)
-{
-    for (const auto& oColumn : oRow)
-        if (oColumn.first == sName)
-            return oColumn.second;
-    return std::string();
-}
 }  // namespace
 
 // How one page is read: from which known row (none: an end of the list), in which
@@ -275,7 +320,7 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
         nPageSize = 0;
     m_nLastSkipped = 0;
     DBIpp::CDbh& oDbh = g_f_Dbh(pDbh);
-    std::vector<FetchedRow> rows;
+    CFetched rows;
     try {
         if (!StillCounted(oDbh)) {
             m_anchors.clear();
@@ -308,7 +353,7 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                 oPlan.bJoin = m_nMatches * kJoinCost < nWalk;
             }
             auto Read = [&](const SPlan& p, int64_t nLimit) {
-                rows.clear();
+                rows.Clear();
                 m_nLastSkipped = p.nOffset;
                 const bool bIdOrder = m_oSearch.sSortColumn == "id";
                 const bool bAscending = m_oSearch.bAscending != p.bReverse;
@@ -343,10 +388,7 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                                 params);
                     int64_t n = 0;
                     while (const DBIpp::CRow* pRow = pSth->Fetch()) {
-                        FetchedRow oRow;
-                        for (const auto& oEntry : *pRow)
-                            oRow.emplace_back(oEntry.first, oEntry.second.ToString());
-                        rows.push_back(std::move(oRow));
+                        rows.Add(*pRow);
                         ++n;
                     }
                     return n;
@@ -383,21 +425,21 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                     }
                 }
                 if (p.bReverse)
-                    std::reverse(rows.begin(), rows.end());
+                    rows.Reverse();
             };
             Read(oPlan, nRows);
-            if (static_cast<int64_t>(rows.size()) != nRows && (oPlan.pAnchor || oPlan.bReverse)) {
+            if (static_cast<int64_t>(rows.Rows()) != nRows && (oPlan.pAnchor || oPlan.bReverse)) {
                 // A key that compares as no value (an SQL NULL) cannot anchor a walk: the
                 // plain walk from the top is always right.
                 m_anchors.clear();
                 Read(SPlan{nullptr, false, nStart, oPlan.bJoin}, nRows);
             }
             // A key read back as empty may have been NULL: such rows anchor nothing.
-            for (size_t i : {size_t(0), rows.size() - 1}) {
-                if (i >= rows.size())
+            for (size_t i : {size_t(0), rows.Rows() - 1}) {
+                if (i >= rows.Rows())
                     continue;
-                const std::string sKey = ValueOf(rows[i], m_oSearch.sSortColumn);
-                const int64_t nId = std::strtoll(ValueOf(rows[i], "id").c_str(), nullptr, 10);
+                const std::string sKey = rows.ValueOf(i, m_oSearch.sSortColumn);
+                const int64_t nId = std::strtoll(rows.ValueOf(i, "id").c_str(), nullptr, 10);
                 if (!sKey.empty())
                     Remember(SAnchor{nStart + static_cast<int64_t>(i), sKey, nId});
             }

@@ -151,6 +151,44 @@ TEST_F(DbTest, FetchedFieldsTellNullEmptyBlobAndText) {
     }
 }
 
+TEST_F(DbTest, EveryFetchedRowCarriesItsOwnValues) {
+    // A statement's later rows refill its row in place: each value, its kind and its
+    // length must be that row's, also where two columns share a name.
+    m_oDbh.Do(
+        "create table t(a, b); insert into t values('first', x'0102'), (NULL, 'text'), "
+        "('', NULL), ('last one', x'');");
+    auto Show = [](const CRow& oRow) {
+        std::string s;
+        for (const auto& oEntry : oRow)
+            s += oEntry.first + "=" + (oEntry.second.m_bBlob ? "blob:" : "") +
+                 std::string(oEntry.second.m_pData, static_cast<size_t>(oEntry.second.m_nLength)) +
+                 " ";
+        return s;
+    };
+    struct Case {
+        const char* szSql;
+        const char* szRows;
+    };
+    const Case aCases[] = {
+        {"select a, b from t order by rowid",
+         "a=first b=blob:\x01\x02 |a= b=text |a= b= |a=last one b=blob: |"},
+        {"select a as v, b as v from t order by rowid", "v=blob:\x01\x02 |v=text |v= |v=blob: |"},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.szSql);
+        std::string sRows;
+        std::unique_ptr<CResult> pResult(m_oDbh.Query(c.szSql));
+        while (const CRow* pRow = pResult->Fetch())
+            sRows += Show(*pRow) + "|";
+        std::unique_ptr<CSth> pSth(m_oDriver.Prepare(c.szSql));
+        std::string sSthRows;
+        while (const CRow* pRow = pSth->Fetch())
+            sSthRows += Show(*pRow) + "|";
+        EXPECT_EQ(sRows, c.szRows);
+        EXPECT_EQ(sSthRows, c.szRows);
+    }
+}
+
 TEST_F(DbTest, RowAccessors) {
     std::unique_ptr<CResult> pResult(
         m_oDbh.Query("select '12abc' as a, '' as b, '  -42' as c, 'abc' as d, '99999999999' as e, NULL as f, "
