@@ -32,6 +32,7 @@ public:
     // The next row, or null at the end. A database that stays busy through the waits
     // raises CEx ("database is locked"): it is never taken for the end of the rows.
     CRow* Fetch() override;
+    bool FetchInt64(int64_t* pn) override;
 
     int Params() const { return m_nParams; }
     int Columns() const { return m_nColumns; }
@@ -40,6 +41,8 @@ public:
 
 private:
     sqlite3_stmt* Stmt() const;
+    // Steps the statement, waiting out a busy database as Fetch describes; false at the end.
+    bool Step();
     void CheckIndex(int nNum) const;
     void CheckBind(int nRc) const;
 

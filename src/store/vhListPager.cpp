@@ -23,6 +23,9 @@ namespace {
 const int64_t kJoinCost = 8;
 // Pages whose first and last rows are remembered.
 const size_t kAnchors = 32;
+// Matches read by docid are named in the statement itself up to this many; beyond, the
+// list's index is walked instead.
+const size_t kListedIds = 10000;
 
 const char* const kSelect =
     "select vh_row.id, vh_row.guid, vh_row.row_header, vh_row.row_type_name, "
@@ -100,6 +103,17 @@ public:
     const char* Value(size_t nRow, size_t nColumn) const
     {
         return m_bytes.data() + m_offsets[nRow * m_names.size() + nColumn];
+    }
+    // Appends row nRow of another load of the same select list.
+    void AddRow(const CFetched& o, size_t nRow)
+    {
+        if (m_names.empty())
+            m_names = o.m_names;
+        for (size_t i = 0; i < o.m_names.size(); ++i) {
+            m_offsets.push_back(m_bytes.size());
+            m_bytes.append(o.Value(nRow, i));
+            m_bytes.push_back('\0');
+        }
     }
     // The value of the named column; empty when there is no such column.
     std::string ValueOf(size_t nRow, const std::string& sName) const
@@ -181,6 +195,18 @@ void FillPage(const CFetched& rows, int64_t nStart, CTcpDataTreeItem* pPage)
     }
 }
 
+// "a, b, c": ids for an "in (...)" of a statement.
+std::string IdList(std::vector<int64_t>::const_iterator first,
+                   std::vector<int64_t>::const_iterator last)
+{
+    std::string s;
+    for (auto it = first; it != last; ++it) {
+        if (it != first)
+            s += ", ";
+        s += std::to_string(*it);
+    }
+    return s;
+}
 }  // namespace
 
 // How one page is read: from which known row (none: an end of the list), in which
@@ -243,14 +269,24 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
         m_nMatches = m_nCount = m_nInState;
         return;
     }
-    // The matches in any state: the bare full-text count.
-    std::string sSql = "select count(*) from vh_row_keys where " + m_filters.back() + " MATCH ?";
+    // The matches in any state, read once: the list's walks test their rows against them,
+    // and a few are named to the statement that reads them.
+    std::string sSql = "select docid from vh_row_keys where " + m_filters.back() + " MATCH ?";
     std::vector<std::string> args{m_params.back()};
     if (m_filters.size() > 1) {
         sSql += " and docid in (select docid from vh_row_keys where " + m_filters[0] + " MATCH ?)";
         args.push_back(m_params[0]);
     }
-    m_nMatches = QueryInt(oDbh, sSql + ";", Texts(args));
+    m_matches.clear();
+    {
+        SthPtr p = Prepare(oDbh, sSql + ";", Texts(args));
+        int64_t nDocid = 0;
+        while (p->FetchInt64(&nDocid))
+            m_matches.push_back(nDocid);
+    }
+    if (!std::is_sorted(m_matches.begin(), m_matches.end()))
+        std::sort(m_matches.begin(), m_matches.end());
+    m_nMatches = static_cast<int64_t>(m_matches.size());
     if (m_nMatches == 0) {
         m_nCount = 0;
         return;
@@ -350,7 +386,7 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                 // matches read by docid are all read, then sorted.
                 const int64_t nWalk = (oPlan.nOffset + nRows) * std::max<int64_t>(m_nInState, 1) /
                                       std::max<int64_t>(nCount, 1);
-                oPlan.bJoin = m_nMatches * kJoinCost < nWalk;
+                oPlan.bJoin = m_nMatches * kJoinCost < nWalk && m_matches.size() <= kListedIds;
             }
             auto Read = [&](const SPlan& p, int64_t nLimit) {
                 rows.Clear();
@@ -358,17 +394,23 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                 const bool bIdOrder = m_oSearch.sSortColumn == "id";
                 const bool bAscending = m_oSearch.bAscending != p.bReverse;
                 const std::string sDir = bAscending ? " asc" : " desc";
-                // Reading the matches by docid: the deletion state must not lead the engine to
-                // the list's indexes, or it would walk all of them instead.
-                std::string sBase = kSelect + std::string(p.bJoin ? "+" : "") +
+                // A search walks the list's index reading ids only and keeps the matches
+                // here; their rows are read afterwards. Few matches are named to the
+                // statement, which reads them by id (the deletion state must then not lead
+                // the engine to the list's indexes, or it would walk all of them instead).
+                const bool bTestHere = !m_filters.empty() && !p.bJoin;
+                std::string sBase = (bTestHere ? std::string("select vh_row.id from vh_row where ")
+                                               : std::string(kSelect)) +
+                                    (p.bJoin ? "+" : "") +
                                     "vh_row.is_deleted=" + (m_oSearch.bTrash ? "1" : "0");
-                std::vector<SParam> base;
-                for (size_t i = 0; i < m_filters.size(); ++i) {
-                    sBase += std::string(" and ") + (p.bJoin && i == 0 ? "" : "+") +
-                             "vh_row.id in (select docid from vh_row_keys where " + m_filters[i] +
-                             " MATCH ?)";
-                    base.push_back(SParam{false, 0, m_params[i]});
-                }
+                if (p.bJoin)
+                    sBase +=
+                        " and vh_row.id in (" + IdList(m_matches.begin(), m_matches.end()) + ")";
+                const std::vector<SParam> base;
+                std::vector<int64_t> ids;  // the matches kept by a walk, in its order
+                auto IsMatch = [this](int64_t nId) {
+                    return std::binary_search(m_matches.begin(), m_matches.end(), nId);
+                };
                 const std::string sColumn = "vh_row." + m_oSearch.sSortColumn;
                 const std::string sOrder = " order by " +
                                            (bIdOrder ? std::string() : sColumn + sDir + ", ") +
@@ -381,12 +423,27 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                                const std::string& sOrderBy, int64_t nMax, int64_t nSkip) {
                     std::vector<SParam> params = base;
                     params.insert(params.end(), more.begin(), more.end());
+                    int64_t n = 0;
+                    if (bTestHere) {
+                        SthPtr pSth = Prepare(oDbh, sBase + sWhere + sOrderBy + ";", params);
+                        int64_t nId = 0;
+                        while (n < nMax && pSth->FetchInt64(&nId)) {
+                            if (!IsMatch(nId))
+                                continue;
+                            if (nSkip > 0) {
+                                --nSkip;
+                                continue;
+                            }
+                            ids.push_back(nId);
+                            ++n;
+                        }
+                        return n;
+                    }
                     SthPtr pSth =
                         Prepare(oDbh,
                                 sBase + sWhere + sOrderBy + " limit " + std::to_string(nMax) +
                                     " offset " + std::to_string(nSkip) + ";",
                                 params);
-                    int64_t n = 0;
                     while (const DBIpp::CRow* pRow = pSth->Fetch()) {
                         rows.Add(*pRow);
                         ++n;
@@ -414,14 +471,45 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                             std::vector<SParam> params = base;
                             params.push_back(oKey);
                             params.push_back(oId);
-                            nSkip = p.nOffset -
-                                    QueryInt(oDbh,
-                                             "select count(*) from vh_row where " +
-                                                 sBase.substr(std::strlen(kSelect)) + sSame + ";",
-                                             params);
+                            const std::string sWhere =
+                                sBase.substr(sBase.find(" from vh_row where ") + 19) + sSame;
+                            int64_t nRun = 0;
+                            if (bTestHere) {
+                                SthPtr pSth = Prepare(
+                                    oDbh, "select vh_row.id from vh_row where " + sWhere + ";",
+                                    params);
+                                int64_t nId = 0;
+                                while (pSth->FetchInt64(&nId))
+                                    nRun += IsMatch(nId) ? 1 : 0;
+                            } else {
+                                nRun = QueryInt(oDbh,
+                                                "select count(*) from vh_row where " + sWhere + ";",
+                                                params);
+                            }
+                            nSkip = p.nOffset - nRun;
                         }
                         Run(" and " + sColumn + szBeyond + "?", {oKey}, sOrder, nLimit - nSame,
                             nSkip);
+                    }
+                }
+                if (!ids.empty()) {
+                    // The rows of the matches kept, in the walk's order.
+                    std::vector<int64_t> sorted = ids;
+                    std::sort(sorted.begin(), sorted.end());
+                    CFetched found;
+                    SthPtr pSth = Prepare(oDbh,
+                                          std::string(kSelect) + "vh_row.id in (" +
+                                              IdList(sorted.begin(), sorted.end()) + ");",
+                                          {});
+                    while (const DBIpp::CRow* pRow = pSth->Fetch())
+                        found.Add(*pRow);
+                    std::map<int64_t, size_t> at;
+                    for (size_t i = 0; i < found.Rows(); ++i)
+                        at[std::strtoll(found.ValueOf(i, "id").c_str(), nullptr, 10)] = i;
+                    for (int64_t nId : ids) {
+                        const auto it = at.find(nId);
+                        if (it != at.end())
+                            rows.AddRow(found, it->second);
                     }
                 }
                 if (p.bReverse)
