@@ -146,6 +146,15 @@ const std::vector<SCommand>& Commands()
          kMany,
          {{"out", true, false}, {"vcard-version", true, false}}},
         {"import-vcard", "SAFE FILE [--category KEY]", 2, 2, {{"category", true, false}}},
+        {"carddav-sync",
+         "SAFE --url URL --user USER [--no-send|--no-receive]   (the safe's password on stdin, "
+         "then the account's)",
+         1,
+         1,
+         {{"url", true, false},
+          {"user", true, false},
+          {"no-send", false, false},
+          {"no-receive", false, false}}},
     };
     return s_commands;
 }

@@ -16,6 +16,7 @@
 #include "cli/vhCliSync.h"
 #include "cli/vhCliUsbCommands.h"
 #include "cli/vhCliVCardCommands.h"
+#include "cli/vhCliCardDavCommands.h"
 #include "cli/vhCliWebCommands.h"
 
 namespace {
@@ -78,6 +79,7 @@ void CvhCliCommands::Run()
         {"detach", Of(&CvhCliAttachCommands::Detach)},
         {"export-vcard", Of(&CvhCliVCardCommands::Export)},
         {"import-vcard", Of(&CvhCliVCardCommands::Import)},
+        {"carddav-sync", Of(&CvhCliCardDavCommands::Sync)},
     };
     const auto it = s_commands.find(m_oArgs.Command());
     if (it == s_commands.end())

@@ -15,7 +15,7 @@ using Strata::CTcpDataTreeItem;
 
 namespace {
 
-[[maybe_unused]] bool SameFields(const CTcpDataTreeItem& a, const CTcpDataTreeItem& b)
+bool SameFields(const CTcpDataTreeItem& a, const CTcpDataTreeItem& b)
 {
     for (const CTcpDataTreeItem* p = a.GetFirstChild(); p; p = p->GetNext()) {
         const CTcpDataTreeItem* q = b.FindChild(p->GetName());
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
             CTcpDataTreeItem oAgain;
             const std::string sText =
                 g_f_VCard_Write(*pFields, p->GetChildText("uid"), "", szVersion);
-            // Every written card reads back as one card. That its fields come back equal is
-            // not checked here yet: a quoted-printable value with a bare CR after a soft break
-            // comes back changed (kept as a seed in corpus/vcard-roundtrip/, open).
             if (g_f_VCard_Read(sText, oAgain) != 1 || !oAgain.FindChild("Card"))
+                std::abort();
+            const CTcpDataTreeItem* pAgain = oAgain.FindChild("Card")->FindChild("row_data_tree");
+            if (!SameFields(*pFields, *pAgain) || !SameFields(*pAgain, *pFields))
                 std::abort();
         }
     }

@@ -33,6 +33,7 @@ const char* const g_szCategoryTrashKey = "0-deleted";
 const char* const g_szCategorySyncKey = "0-sync-contacts";
 const char* const g_szCategoryGoogleKey = "0-1-sync-google";
 const char* const g_szCategoryOutlookKey = "0-1-sync-outlook";
+const char* const g_szCategoryCardDavKey = "0-1-sync-carddav";
 const char* const g_szCategoryAddedKey = "0-added-after-syns";
 
 namespace {
@@ -391,6 +392,7 @@ void MakeStaticCategories()
     CTcpDataTreeItem* pSync = p->AddChild(g_szCategorySyncKey, g_f_TextUtf8("lbl-Sync-contacts"));
     pSync->AddChild(g_szCategoryGoogleKey, g_f_TextUtf8("lbl-Google"));
     pSync->AddChild(g_szCategoryOutlookKey, g_f_TextUtf8("lbl-Outlook"));
+    pSync->AddChild(g_szCategoryCardDavKey, g_f_TextUtf8("lbl-CardDAV"));
     p->AddChild(g_szCategoryAddedKey, g_f_TextUtf8("lbl-Added-after-syns"));
     p->AddChild(g_szCategoryTrashKey, g_f_TextUtf8("lbl-Deleted"));
 }

@@ -16,6 +16,7 @@ extern const char* const g_szCategoryTrashKey;    // "0-deleted": the trash
 extern const char* const g_szCategorySyncKey;     // "0-sync-contacts"
 extern const char* const g_szCategoryGoogleKey;   // "0-1-sync-google"
 extern const char* const g_szCategoryOutlookKey;  // "0-1-sync-outlook"
+extern const char* const g_szCategoryCardDavKey;  // "0-1-sync-carddav"
 extern const char* const g_szCategoryAddedKey;    // "0-added-after-syns"
 
 // The user's tree of the open safe, read from vh_conf when first asked for after the safe

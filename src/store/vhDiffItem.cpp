@@ -3,6 +3,7 @@
 #include <string>
 
 #include "store/vhDiffHtml.h"
+#include "store/vhRecordTypes.h"
 #include "strata/Exceptions.h"
 #include "strata/TextUtil.h"
 
@@ -12,8 +13,7 @@ namespace {
 // synchronisations keep in the record.
 bool IsHiddenField(const std::string& sName)
 {
-    return sName == "photo" || sName == "categorys" || sName == "google-id" ||
-           sName == "outlook-id";
+    return sName == "photo" || sName == "categorys" || g_f_IsSyncLinkField(sName);
 }
 
 // The comparison works on UTF-8 itself. What is not a character (a stray byte, an overlong

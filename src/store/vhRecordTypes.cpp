@@ -189,6 +189,16 @@ void MakeNewRecord(CTcpDataTreeItem& oRecord, const std::string& sTypeName,
         pCats->AddChild(sCategoryKey);
 }
 
+bool g_f_IsSyncLinkField(const std::string& sName)
+{
+    static const char* const kLinks[] = {"google-id", "outlook-id", "carddav-href", "carddav-etag",
+                                         "carddav-synced"};
+    for (const char* sz : kLinks)
+        if (sName == sz)
+            return true;
+    return false;
+}
+
 void CloneRecord(const CTcpDataTreeItem& oStored, CTcpDataTreeItem& oClone)
 {
     oClone.CopyFrom(&oStored);
@@ -202,9 +212,12 @@ void CloneRecord(const CTcpDataTreeItem& oStored, CTcpDataTreeItem& oClone)
             p->Remove();
     pRow->SetChildText("is_deleted", "0");
     CTcpDataTreeItem* pFields = pRow->GetChild("row_data_tree");
-    for (const char* szLink : {"google-id", "outlook-id"})
-        while (CTcpDataTreeItem* p = pFields->FindChild(szLink))
+    for (CTcpDataTreeItem* p = pFields->GetFirstChild(); p;) {
+        CTcpDataTreeItem* pNext = p->GetNext();
+        if (g_f_IsSyncLinkField(p->GetName()))
             p->Remove();
+        p = pNext;
+    }
     // A new record's picture has never been sent anywhere.
     if (CTcpDataTreeItem* pPhoto = pFields->FindChild("photo"))
         pPhoto->SetAttr("google-etag", "");

@@ -53,10 +53,15 @@ void SetRowHeader(Strata::CTcpDataTreeItem& oRecord, const std::string& sHeader)
 // Makes oRecord a new, unstored record of the type: "Row" with a fresh guid, an empty id,
 // the type name, and row_data_tree/categorys holding the category key when one is given
 // (the root "0" and the trash file nothing). Raises vhExStd "Unknown Row Type ".
+// True for the fields the contact synchronisations keep in a record to link it to its copy
+// in an outside address book (google-id, outlook-id, carddav-href, carddav-etag,
+// carddav-synced). They are not the user's text.
+bool g_f_IsSyncLinkField(const std::string& sName);
 void MakeNewRecord(Strata::CTcpDataTreeItem& oRecord, const std::string& sTypeName,
                    const std::string& sCategoryKey);
 // Makes oClone a copy of a loaded record that the editor can store as a new one: fresh
 // guid, empty id, header "lbl-clone" + " " + the old header in both places. The copy's
 // times, digest and deletion mark are cleared, and its links to outside address books
-// (google-id, outlook-id) are dropped, so that two records never claim one outside contact.
+// (every field g_f_IsSyncLinkField names) are dropped, so that two records never claim one
+// outside contact.
 void CloneRecord(const Strata::CTcpDataTreeItem& oStored, Strata::CTcpDataTreeItem& oClone);

@@ -5,6 +5,7 @@
 #include "store/vhGlobals.h"
 #include "store/vhRowStore.h"
 #include "strata/TcpDataTreeItem.h"
+#include "sync/vhSavedAccounts.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -87,17 +88,12 @@ const char* g_f_Google_AccountsKey()
 
 void g_f_Google_LoadAccounts(CTcpDataTreeItem& oOut)
 {
-    LoadNode(kAccountsKey, "GoogleAccounts", oOut);
+    g_f_LoadSavedAccounts(kAccountsKey, oOut);
 }
 
 void g_f_Google_StoreAccount(const std::string& sAccount, const std::string& sPasswd)
 {
-    CTcpDataTreeItem oAccounts;
-    g_f_Google_LoadAccounts(oAccounts);
-    CTcpDataTreeItem* p = oAccounts.GetChild(sAccount);
-    p->SetChildText("name", sAccount);
-    p->SetChildText("passwd", sPasswd);
-    SetConf(kAccountsKey, oAccounts);
+    g_f_RememberSavedAccount(kAccountsKey, sAccount, sPasswd);
 }
 
 CvhGoogleClient::CvhGoogleClient(const std::string& sAccount, const std::string& sPasswd)

@@ -100,6 +100,12 @@ public:
 
     size_t Receive(void* pBuffer, size_t nLen) override
     {
+        if (!m_oClient.m_pConnection) {
+            const int64_t nPlain = m_oClient.m_pTcp->Receive(pBuffer, nLen);
+            if (nPlain < 0)
+                throw std::runtime_error("Could not read from socket");
+            return static_cast<size_t>(nPlain);
+        }
         const int nWant = static_cast<int>(std::min<size_t>(nLen, INT_MAX));
         const int n = SSL_read(m_oClient.m_pConnection, pBuffer, nWant);
         if (n > 0)
@@ -191,12 +197,17 @@ void CHttpsClient::Connect(const SvhHttpsUrl& oUrl)
     CloseConnection();
     Cancel(false);
     m_nLastCheckMs = 0;
+    // Unencrypted only to this machine: a local server never puts a password on the wire.
+    if (oUrl.bPlain && oUrl.sHost != "127.0.0.1")
+        throw std::runtime_error("Plain http only to 127.0.0.1");
 
     const Strata::CIPV4Address oAddress(oUrl.sHost);
     m_pTcp = std::make_unique<Strata::CTCPClient>();
     m_pTcp->SetTimeouts(kTimeoutMs, kTimeoutMs, 0);
     m_pTcp->Connect(oAddress, oUrl.nPort);
     m_pTcp->SetTimeouts(kTimeoutMs, kTimeoutMs, 0);
+    if (oUrl.bPlain)
+        return;
 
     BIO_METHOD* pMethod = SocketBioMethod();
     m_pConnection = SSL_new(m_pContext);
@@ -237,7 +248,8 @@ void CHttpsClient::SendAll(const void* pData, size_t nLen)
     for (size_t nDone = 0; nDone < nLen;) {
         CheckCancel();
         const int nPiece = static_cast<int>(std::min(kSendPiece, nLen - nDone));
-        const int n = SSL_write(m_pConnection, p + nDone, nPiece);
+        const int n = m_pConnection ? SSL_write(m_pConnection, p + nDone, nPiece)
+                                    : static_cast<int>(m_pTcp->Send(p + nDone, nPiece));
         if (n <= 0) {
             ERR_clear_error();
             throw std::runtime_error("Could not write to socket");
@@ -294,7 +306,7 @@ std::string CHttpsClient::RequestOnce(const std::string& sUrl, int nMethod,
     if (bBinary && (nMethod == HTTPS_POST || nMethod == HTTPS_PUT))
         SendAll(m_pBinary, m_nBinaryLen);
 
-    if (!m_pConnection)
+    if (!m_pConnection && !m_pTcp)
         throw std::runtime_error("!m_connection ");
     CTransport oTransport(*this);
     m_oResponse.Read(oTransport, m_oLimits, m_fnTotal, m_fnProgress);
@@ -310,7 +322,7 @@ std::string CHttpsClient::RequestOnce(const std::string& sUrl, int nMethod,
     std::string sNext = pLocation->GetText();
     // A location without scheme and host stays on this server.
     if (!sNext.empty() && sNext[0] == '/')
-        sNext = "https://" + m_oUrl.HostHeader() + sNext;
+        sNext = (m_oUrl.bPlain ? "http://" : "https://") + m_oUrl.HostHeader() + sNext;
     Strata::CTcpDataTreeItem oCookie;
     oCookie.SetName("Headers");
     oCookie.AddChild("Cookie", CookieHeader());

@@ -24,7 +24,9 @@ class CTCPClient;
 //
 // Server certificates are verified against the system's trusted authorities, or against the
 // PEM file named by the option CaFile of options.ini when it is set, and must name the
-// url's host; TLS 1.2 is the oldest version spoken.
+// url's host; TLS 1.2 is the oldest version spoken. A url with http:// goes without TLS, and
+// only to 127.0.0.1 (a local test or bridge server); any other host raises
+// "Plain http only to 127.0.0.1".
 //
 // Failures are std::runtime_error with the texts "!SSL_set_cipher_list" (TLS setup),
 // "!SSL_connect: " followed by the reason (handshake, and certificates that do not verify),

@@ -16,6 +16,7 @@ SvhHttpsUrl g_f_ParseHttpsUrl(const std::string& sUrl)
     for (const char* szScheme : {"https://", "http://"}) {
         if (sRest.compare(0, std::char_traits<char>::length(szScheme), szScheme) == 0) {
             sRest.erase(0, std::char_traits<char>::length(szScheme));
+            oUrl.bPlain = szScheme[4] == ':';
             break;
         }
     }
@@ -59,10 +60,10 @@ std::string g_f_BuildHttpsRequest(const SvhHttpsUrl& oUrl, int nMethod,
                                   const Strata::CTcpDataTreeItem* pParams,
                                   const std::string& sPresetBody, bool bBinary, size_t nBinaryLen)
 {
-    static const char* const kNames[] = {"POST", "GET", "PUT", "DELETE"};
-    if (nMethod < HTTPS_POST || nMethod > HTTPS_DELETE)
+    static const char* const kNames[] = {"POST", "GET", "PUT", "DELETE", "PROPFIND", "REPORT"};
+    if (nMethod < HTTPS_POST || nMethod > HTTPS_REPORT)
         throw std::runtime_error("Bad request method");
-    const bool bHasBody = nMethod == HTTPS_POST || nMethod == HTTPS_PUT;
+    const bool bHasBody = nMethod != HTTPS_GET && nMethod != HTTPS_DELETE;
     const std::string sFields = g_f_HttpsFormFields(pParams);
 
     std::string sRequest = kNames[nMethod];

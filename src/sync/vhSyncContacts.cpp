@@ -103,6 +103,8 @@ std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
         add(g_szCategoryGoogleKey);
     if (oOptions.m_bOutlook)
         add(g_szCategoryOutlookKey);
+    if (oOptions.m_bCardDav)
+        add(g_szCategoryCardDavKey);
     if (s.empty())
         s = '"' + sOwnCategory + '"';
     return s;

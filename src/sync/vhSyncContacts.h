@@ -18,9 +18,10 @@ class CTcpDataTreeItem;
 class IvhContactTransport {
 public:
     virtual ~IvhContactTransport() = default;
-    // "Google" or "Outlook": names the log label "Sync <name> To Local".
+    // "Google", "Outlook" or "CardDAV": names the log label "Sync <name> To Local".
     virtual std::string Name() const = 0;
-    // The category of the transport's own contacts (g_szCategoryGoogleKey, g_szCategoryOutlookKey).
+    // The category of the transport's own contacts (g_szCategoryGoogleKey,
+    // g_szCategoryOutlookKey, g_szCategoryCardDavKey).
     virtual std::string OwnCategory() const = 0;
     // Sends the local contacts of the difference list (oDiff names guids of oLocalRows,
     // which hold full vh_row rows). Counts what it sends. False when sending failed.
@@ -33,6 +34,7 @@ struct CvhContactSyncOptions {
     bool m_bSend = false;     // the safe's contacts to the remote side
     bool m_bGoogle = false;   // send contacts filed under g_szCategoryGoogleKey
     bool m_bOutlook = false;  // send contacts filed under g_szCategoryOutlookKey
+    bool m_bCardDav = false;  // send contacts filed under g_szCategoryCardDavKey
 };
 
 // The full-text filter on the category column for the contacts to send: every chosen

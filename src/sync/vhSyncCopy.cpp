@@ -4,6 +4,7 @@
 #include <wx/string.h>
 
 #include "dbipp/DBDpp_sqlite3.h"
+#include "platform/vhOsProcess.h"
 #include "store/vhExStd.h"
 #include "store/vhSafeKeys.h"
 #include "store/vhSchemaUpgrade.h"
@@ -35,9 +36,21 @@ std::string g_f_Sync_CopyKeyText(const Strata::CTcpDataTreeItem& oInfo,
     if (!g_f_CheckSafePassword(oInfo, sPassword))
         throw vhExStd("Incorrect password");
     const std::string sK = oInfo.GetChildText("k");
-    if (oInfo.GetChildText("PasswdSha").empty())
+    const std::string sStored = oInfo.GetChildText("PasswdSha");
+    if (sStored.empty())
         return g_f_TemplateKey() + sK;
-    return g_f_TrimPassword(sPassword) + sK;
+    // The check lets a password through in either of its forms; the form that matched is
+    // the one the copy is keyed with. (A new safe's password lost the blanks at its start,
+    // yet the password typed with them passes.)
+    std::string sKeyText;
+    for (std::string& sForm : g_f_PasswordForms(sPassword)) {
+        if (sKeyText.empty() && g_f_PasswordCheck(sForm, sK) == sStored)
+            sKeyText = sForm + sK;
+        g_f_OsWipe(sForm);
+    }
+    // Otherwise it passed as the new password of a change under way, which keys with the
+    // password cut at its end only.
+    return sKeyText.empty() ? g_f_TrimPassword(sPassword) + sK : sKeyText;
 }
 
 bool g_f_Sync_Copies(DBIpp::CDbh& oOther, const std::string& sSafeName)

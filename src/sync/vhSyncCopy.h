@@ -30,10 +30,10 @@ private:
     DBIpp::CDbh m_oDbh;
 };
 
-// The key text of a copy whose info item is oInfo, opened with the password: the
-// trimmed password and the copy's "k", or the template key and "k" for a safe that
-// never got a password. Raises vhExStd "Incorrect password" when the password does not
-// pass the copy's check value.
+// The key text of a copy whose info item is oInfo, opened with the password: the form of
+// the password (g_f_PasswordForms) that matches the copy's check value and the copy's "k",
+// or the template key and "k" for a safe that never got a password. Raises vhExStd
+// "Incorrect password" when the password does not pass the copy's check value.
 std::string g_f_Sync_CopyKeyText(const Strata::CTcpDataTreeItem& oInfo,
                                  const std::string& sPassword);
 

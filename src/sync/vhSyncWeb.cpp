@@ -18,6 +18,7 @@
 #include "store/vhRowStore.h"
 #include "store/vhSafeInfo.h"
 #include "strata/TcpDataTreeItem.h"
+#include "sync/vhSavedAccounts.h"
 #include "sync/vhSyncCounters.h"
 #include "sync/vhSyncMap.h"
 #include "sync/vhSyncProgress.h"
@@ -394,32 +395,11 @@ std::string g_f_Web_RestoreSafe(CvhWebClient& oClient, const SvhWebAccount& oAcc
 
 void g_f_Web_SavedAccounts(CTcpDataTreeItem* pOut)
 {
-    pOut->Clear();
-    pOut->SetName(kAccountsKey);
-    CTcpDataTreeItem oValue;
-    if (!GetConf(kAccountsKey, &oValue))
-        return;
-    // Copied whole, not merged by name: a list kept by an earlier version names every
-    // account "account".
-    pOut->CopyFrom(&oValue);
-    pOut->SetName(kAccountsKey);
+    // A list kept by an earlier version names every account "account": it is read whole.
+    g_f_LoadSavedAccounts(kAccountsKey, *pOut);
 }
 
 void g_f_Web_RememberAccount(const SvhWebAccount& oAccount)
 {
-    CTcpDataTreeItem oAccounts;
-    g_f_Web_SavedAccounts(&oAccounts);
-    CTcpDataTreeItem* pFound = nullptr;
-    for (CTcpDataTreeItem* p = oAccounts.GetFirstChild(); p && !pFound; p = p->GetNext())
-        if (p->GetChildText("name") == oAccount.sEmail)
-            pFound = p;
-    if (pFound && pFound->GetChildText("passwd") == oAccount.sPasswd)
-        return;
-    // Named by the e-mail: the suggestion combo that offers the accounts finds its entries
-    // by name.
-    if (!pFound)
-        pFound = oAccounts.AddChild(oAccount.sEmail);
-    pFound->SetChildText("name", oAccount.sEmail);
-    pFound->SetChildText("passwd", oAccount.sPasswd);
-    SetConf(kAccountsKey, oAccounts);
+    g_f_RememberSavedAccount(kAccountsKey, oAccount.sEmail, oAccount.sPasswd);
 }

@@ -413,7 +413,7 @@ public:
     void Finish()
     {
         // A card without N (a company's, or a sloppy writer's) still names someone.
-        if (!m_oTaken.count("LastName") && !m_sFullName.empty())
+        if (!m_oTaken.count("N") && !m_sFullName.empty())
             m_pFields->SetChildText("FirstName", m_sFullName);
         m_pFields->SetChildText(g_szVCardExtraField, m_sExtra);
         m_oCard.SetChildText("uid", m_sUid);
@@ -422,9 +422,13 @@ public:
     }
 
 private:
-    // Sets a field that no earlier property of the card set; false when one did.
+    // Sets a field that no earlier property of the card set; false when one did. An empty
+    // value is dropped without taking the field: we never write one, and a later property of
+    // the same kind must not move into the extras because of it.
     bool Fill(const char* szField, const std::string& sValue)
     {
+        if (sValue.empty())
+            return true;
         if (!m_oTaken.insert(szField).second)
             return false;
         m_pFields->SetChildText(szField, sValue);
@@ -478,14 +482,15 @@ private:
 
     bool MapName(const SProp& oProp)
     {
-        if (m_oTaken.count("LastName"))
+        if (m_oTaken.count("N"))
             return false;
         const std::vector<std::string> a = Components(oProp.sValue, 5);
         if (a.size() > 5)
             return false;
-        Fill("LastName", a[0]);
-        Fill("FirstName", a[1]);
-        Fill("MiddleName", a[2]);
+        m_oTaken.insert("N");
+        m_pFields->SetChildText("LastName", a[0]);
+        m_pFields->SetChildText("FirstName", a[1]);
+        m_pFields->SetChildText("MiddleName", a[2]);
         CTcpDataTreeItem* pLast = m_pFields->GetChild("LastName");
         if (!a[3].empty())
             pLast->SetAttr("prefix", a[3]);
@@ -522,6 +527,8 @@ private:
         const std::vector<std::string> a = Components(oProp.sValue, 7);
         if (m_oTaken.count(sStreet) || a.size() > 7)
             return false;
+        if (std::all_of(a.begin(), a.end(), [](const std::string& x) { return x.empty(); }))
+            return true;  // an empty address, never written, takes no place
         static const char* const kParts[] = {
             "AddressPostOfficeBox", nullptr,         "AddressStreet", "AddressCity", "AddressState",
             "AddressPostalCode",    "AddressCountry"};
@@ -540,10 +547,13 @@ private:
     bool MapCompany(const SProp& oProp)
     {
         const std::vector<std::string> a = Components(oProp.sValue, 2);
-        if (a.size() > 2 || m_oTaken.count("CompanyName"))
+        if (a.size() > 2 || m_oTaken.count("ORG"))
             return false;
-        Fill("CompanyName", a[0]);
-        Fill("Department", a[1]);
+        if (a[0].empty() && a[1].empty())
+            return true;  // an empty company, never written, takes no place
+        m_oTaken.insert("ORG");
+        m_pFields->SetChildText("CompanyName", a[0]);
+        m_pFields->SetChildText("Department", a[1]);
         return true;
     }
 

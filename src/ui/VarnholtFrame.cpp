@@ -49,14 +49,14 @@ wxMenuItem* AppendItem(wxMenu* pMenu, int nId, const char* szKey, const char* sz
 const int s_closedIds[] = {ID_vhSAFE_CREATE, ID_vhSAFE_IMPORT};
 const int s_openIds[] = {ID_vhSAFE_BACKUP,  ID_vhSAFE_LOCK,       ID_vhSAFE_CLOSE,
                          ID_vhSYNC_USB,     ID_vhSYNC_WEB,        ID_vhSYNC_GOOGLE,
-                         ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD,
-                         ID_vhSHOW_BIRTHDAY};
+                         ID_vhSYNC_OUTLOOK, ID_vhSYNC_CARDDAV,    ID_vhOPTIONS_PROFILE,
+                         ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY};
 // The lock's key is the same in every language.
 const char* const s_szLockKey = "\tCtrl+L";
 // Commands the safe view carries out.
 const int s_passedIds[] = {ID_vhSYNC_USB,     ID_vhSYNC_WEB,        ID_vhSYNC_GOOGLE,
-                           ID_vhSYNC_OUTLOOK, ID_vhOPTIONS_PROFILE, ID_vhCHANGE_PASSWD,
-                           ID_vhSHOW_BIRTHDAY};
+                           ID_vhSYNC_OUTLOOK, ID_vhSYNC_CARDDAV,    ID_vhOPTIONS_PROFILE,
+                           ID_vhCHANGE_PASSWD, ID_vhSHOW_BIRTHDAY};
 }  // namespace
 
 VarnholtFrame::VarnholtFrame()
@@ -144,6 +144,7 @@ void VarnholtFrame::BuildMenus()
     AppendItem(pSync, ID_vhSYNC_WEB, "mnu-Sync-web", "SYNC24");
     AppendItem(pSync, ID_vhSYNC_GOOGLE, "mnu-Sync-google", "GOOGLE");
     AppendItem(pSync, ID_vhSYNC_OUTLOOK, "mnu-Sync-outlook", "OUTLOOK");
+    AppendItem(pSync, ID_vhSYNC_CARDDAV, "mnu-Sync-carddav", "SYNC24");
 
     auto* pOptions = new wxMenu;
     AppendItem(pOptions, ID_vhOPTIONS_CONF, "mnu-Options-conf");

@@ -42,16 +42,20 @@ IzelComboHost& vhComboHost()
     return s_host;
 }
 
-CzelComboAuto* vhMakeAccountCombo(wxWindow* pParent, const std::string& sKey)
+CzelComboAuto* vhMakeAccountCombo(wxWindow* pParent, const std::string& sKey,
+                                  const char* szNameLabel,
+                                  const std::vector<std::pair<std::string, const char*>>& aMore)
 {
-    const std::string sEmail = g_f_Text("lbl-Email").ToStdString(wxConvUTF8);
+    const std::string sName = g_f_Text(szNameLabel).ToStdString(wxConvUTF8);
     Strata::CTcpDataTreeItem oSettings;
     oSettings.SetName("Settings");
-    oSettings.SetChildText("Title", sEmail);
+    oSettings.SetChildText("Title", sName);
     oSettings.SetChildText("KeyName", "name");
-    oSettings.SetChildText("KeyNameLbl", sEmail);
+    oSettings.SetChildText("KeyNameLbl", sName);
     Strata::CTcpDataTreeItem* pCols = oSettings.AddChild("Cols");
-    pCols->AddChild("name", sEmail)->SetAttr("Width", "200");
+    pCols->AddChild("name", sName)->SetAttr("Width", "200");
+    for (const auto& [sField, szLabel] : aMore)
+        pCols->AddChild(sField, g_f_Text(szLabel).ToStdString(wxConvUTF8))->SetAttr("Width", "200");
     pCols->AddChild("passwd", g_f_Text("lbl-Passwd").ToStdString(wxConvUTF8))
         ->SetAttr("Width", "70");
     auto* pCombo = new CzelComboAuto(pParent, wxID_ANY, sKey, oSettings, vhComboHost());

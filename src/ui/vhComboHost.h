@@ -5,6 +5,8 @@
 #include "zel-lib/src/zelComboHost.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class CzelComboAuto;
 class wxWindow;
@@ -16,4 +18,8 @@ IzelComboHost& vhComboHost();
 // list under sKey (one entry per account, "name" the e-mail, "passwd" shown masked),
 // its list loaded. A list that cannot be read (no safe open) leaves the combo a plain
 // box. Choosing an entry sends zelEVT_COMBO_AUTO_SELECTED with the entry as client data.
-CzelComboAuto* vhMakeAccountCombo(wxWindow* pParent, const std::string& sKey);
+// szNameLabel: the language key naming the "name" column; aMore: further columns (field
+// name and language key), shown between the name and the password.
+CzelComboAuto* vhMakeAccountCombo(
+    wxWindow* pParent, const std::string& sKey, const char* szNameLabel = "lbl-Email",
+    const std::vector<std::pair<std::string, const char*>>& aMore = {});

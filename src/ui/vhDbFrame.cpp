@@ -109,7 +109,8 @@ CvhDbFrame::CvhDbFrame(wxWindow* pParent)
                    ID_vhSYNC_USB,
                    ID_vhSYNC_WEB,
                    ID_vhSYNC_GOOGLE,
-                   ID_vhSYNC_OUTLOOK})
+                   ID_vhSYNC_OUTLOOK,
+                   ID_vhSYNC_CARDDAV})
         Bind(wxEVT_MENU, &CvhDbFrame::OnCommand, this, id);
     for (int id : s_rowIds)
         Bind(wxEVT_UPDATE_UI, &CvhDbFrame::OnUpdateRowCommand, this, id);

@@ -17,6 +17,7 @@
 #include "ui/vhDlgHistoryAllRows.h"
 #include "ui/vhDlgSafeProfile.h"
 #include "ui/vhDlgSyncBase.h"
+#include "ui/vhDlgSyncCardDav.h"
 #include "ui/vhDlgSyncGoogle.h"
 #include "ui/vhDlgSyncOutlook.h"
 #include "ui/vhDlgSyncUsb.h"
@@ -200,6 +201,9 @@ void CvhDbFrame::OnCommand(wxCommandEvent& event)
         }
         case ID_vhSYNC_GOOGLE:
             CvhDlgSyncGoogle::Run(this);
+            break;
+        case ID_vhSYNC_CARDDAV:
+            CvhDlgSyncCardDav::Run(this);
             break;
         case ID_vhIMPORT_VCARD:
             if (vhVCardTransfer::ImportFromFile(this, m_sSelectedKey) > 0)

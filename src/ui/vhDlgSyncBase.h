@@ -58,7 +58,7 @@ public:
     void SyncYield() override;
 
 protected:
-    // sKind: "Google", "Outlook", "USB" or "Web". The subclass puts its fields into
+    // sKind: "Google", "Outlook", "CardDAV", "USB" or "Web". The subclass puts its fields into
     // GetAccountSizer(), labels the Sync button, writes its header line and calls
     // FinishLayout().
     CvhDlgSyncBase(wxWindow* pParent, const wxString& sTitle, const wxString& sName,

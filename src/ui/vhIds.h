@@ -29,6 +29,7 @@ enum {
     ID_vhSYNC_WEB = 6023,
     ID_vhSYNC_GOOGLE = 6024,
     ID_vhSYNC_OUTLOOK = 6025,
+    ID_vhSYNC_CARDDAV = 6026,
     ID_vhLANGUAGE_FIRST = 6027,
     ID_vhLANGUAGE_LAST = 6127,    // at most 101 language files
     ID_vhCHECK_VERSION = 6128,

@@ -111,6 +111,7 @@ void CvhPanelBtn::Relabel()
     AppendWithIcon(m_pSyncMenu, ID_vhSYNC_WEB, "mnu-Sync-web", "SYNC24");
     AppendWithIcon(m_pSyncMenu, ID_vhSYNC_GOOGLE, "mnu-Sync-google", "GOOGLE");
     AppendWithIcon(m_pSyncMenu, ID_vhSYNC_OUTLOOK, "mnu-Sync-outlook", "OUTLOOK");
+    AppendWithIcon(m_pSyncMenu, ID_vhSYNC_CARDDAV, "mnu-Sync-carddav", "SYNC24");
     m_pToolBar->SetDropdownMenu(ID_vhSYNC, m_pSyncMenu);
 
     m_pClose->SetToolTip(g_f_Text("mnu-Safe-close"));

@@ -1,8 +1,8 @@
 #include "ui/vhPanelSyncSelCat.h"
 
 #include <wx/checkbox.h>
-#include <wx/statbox.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 
 #include "store/vhGlobals.h"
 
@@ -30,13 +30,22 @@ CvhPanelSyncSelCat::CvhPanelSyncSelCat(wxWindow* pParent, const wxString& sName,
     pTop->Add(pFromTo, 0, wxEXPAND | wxALL, 4);
     if (nVariant != kWeb) {
         auto* pCats = new wxStaticBoxSizer(wxVERTICAL, this, g_f_Text("lbl-sync-categories"));
-        if (nVariant == kOutlook) {
-            m_pOutlook = Box(pCats, "lbl-Outlook", "SyncCatOutlook", true);
-            m_pGoogle = Box(pCats, "lbl-Google", "SyncCatGoogle", false);
-        } else {
-            m_pGoogle = Box(pCats, "lbl-Google", "SyncCatGoogle", true);
-            m_pOutlook = Box(pCats, "lbl-Outlook", "SyncCatOutlook", false);
-        }
+        // The contact categories of the synchronisations, the variant's own first and on.
+        struct SCat {
+            int nVariant;
+            const char* szLabel;
+            const char* szName;
+            wxCheckBox** ppBox;
+        };
+        const SCat kCats[] = {{kGoogle, "lbl-Google", "SyncCatGoogle", &m_pGoogle},
+                              {kOutlook, "lbl-Outlook", "SyncCatOutlook", &m_pOutlook},
+                              {kCardDav, "lbl-CardDAV", "SyncCatCardDav", &m_pCardDav}};
+        for (const SCat& c : kCats)
+            if (c.nVariant == nVariant)
+                *c.ppBox = Box(pCats, c.szLabel, c.szName, true);
+        for (const SCat& c : kCats)
+            if (c.nVariant != nVariant)
+                *c.ppBox = Box(pCats, c.szLabel, c.szName, false);
         pTop->Add(pCats, 0, wxEXPAND | wxALL, 4);
     }
     SetSizerAndFit(pTop);
@@ -62,6 +71,11 @@ bool CvhPanelSyncSelCat::IsOutlook() const
     return m_pOutlook && m_pOutlook->GetValue();
 }
 
+bool CvhPanelSyncSelCat::IsCardDav() const
+{
+    return m_pCardDav && m_pCardDav->GetValue();
+}
+
 CvhContactSyncOptions CvhPanelSyncSelCat::Options() const
 {
     CvhContactSyncOptions o;
@@ -69,5 +83,6 @@ CvhContactSyncOptions CvhPanelSyncSelCat::Options() const
     o.m_bSend = IsSend();
     o.m_bGoogle = IsGoogle();
     o.m_bOutlook = IsOutlook();
+    o.m_bCardDav = IsCardDav();
     return o;
 }

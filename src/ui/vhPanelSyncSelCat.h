@@ -9,9 +9,9 @@ class wxCheckBox;
 
 class CvhPanelSyncSelCat : public wxPanel {
 public:
-    enum EVariant { kGoogle = 0, kOutlook = 1, kWeb = 2 };
+    enum EVariant { kGoogle = 0, kOutlook = 1, kWeb = 2, kCardDav = 3 };
 
-    // sName is the other side's display name ("Google", "Outlook", "Web"), which names the
+    // sName is the other side's display name ("Google", "Outlook", "Web", "CardDAV"), which names the
     // keys of the two direction boxes (lbl-Google to Safe, lbl-Safe to Google). Receiving is on;
     // sending is on only for the web service; the variant's own category is on and listed first.
     CvhPanelSyncSelCat(wxWindow* pParent, const wxString& sName, int nVariant);
@@ -21,6 +21,7 @@ public:
     // False for the web service, which has no category boxes.
     bool IsGoogle() const;
     bool IsOutlook() const;
+    bool IsCardDav() const;
     // The choices as the contact sync takes them.
     CvhContactSyncOptions Options() const;
 
@@ -29,4 +30,5 @@ private:
     wxCheckBox* m_pSend = nullptr;
     wxCheckBox* m_pGoogle = nullptr;
     wxCheckBox* m_pOutlook = nullptr;
+    wxCheckBox* m_pCardDav = nullptr;
 };

@@ -1,14 +1,9 @@
 #pragma once
-// vhService as a child process on 127.0.0.1 (any free port) with a certificate made at
-// test time, a data folder of its own, and the program's web client pointed at it through
-// the CaFile option. Builds on the two copies of one safe of the sync tests: the open safe
-// and its other copy play two machines of one user.
+// vhService (ServiceProcess.h) with a data folder of its own, and the program's web client
+// pointed at it through the CaFile option. Builds on the two copies of one safe of the sync
+// tests: the open safe and its other copy play two machines of one user.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +11,7 @@
 
 #include "../sync/SyncFixture.h"
 #include "../sync/TlsTestServer.h"
+#include "ServiceProcess.h"
 #include "store/vhGlobals.h"
 #include "sync/vhSyncMap.h"
 #include "sync/vhSyncRows.h"
@@ -23,62 +19,6 @@
 #include "sync/vhWebClient.h"
 
 namespace vhtest {
-
-// The service process: started in the constructor, ended (SIGTERM, then waited for) in the
-// destructor.
-class CServiceProcess {
-public:
-    CServiceProcess(const std::filesystem::path& data, const std::filesystem::path& cert,
-                    const std::filesystem::path& key)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("pipe");
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            close(fds[1]);
-            execl(VH_SERVICE_EXE, VH_SERVICE_EXE, "--data", data.c_str(), "--listen", "127.0.0.1:0",
-                  "--cert", cert.c_str(), "--key", key.c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        // The first line tells the port: "vhService listening on https://127.0.0.1:N/".
-        std::string sLine;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            sLine += c;
-        close(fds[0]);
-        const size_t nAt = sLine.rfind(':');
-        if (nAt == std::string::npos)
-            throw std::runtime_error("vhService did not start: '" + sLine + "'");
-        m_nPort = std::stoi(sLine.substr(nAt + 1));
-    }
-    ~CServiceProcess()
-    {
-        kill(m_nPid, SIGTERM);
-        int nStatus = 0;
-        waitpid(m_nPid, &nStatus, 0);
-    }
-    std::string Url() const { return "https://localhost:" + std::to_string(m_nPort) + "/"; }
-
-private:
-    pid_t m_nPid = -1;
-    int m_nPort = 0;
-};
-
-inline void WritePem(const std::filesystem::path& p, EVP_PKEY* pKey, X509* pCert)
-{
-    FILE* f = std::fopen(p.c_str(), "w");
-    const bool bOk =
-        f && (pKey ? PEM_write_PrivateKey(f, pKey, nullptr, nullptr, 0, nullptr, nullptr)
-                   : PEM_write_X509(f, pCert)) == 1;
-    if (f)
-        std::fclose(f);
-    if (!bOk)
-        throw std::runtime_error("cannot write " + p.string());
-}
 
 class ServiceTest : public TwoCopiesTest {
 protected:
@@ -89,12 +29,8 @@ protected:
     {
         TwoCopiesTest::SetUp();
         m_data = MakeTempDir("vh-service-");
-        const CTestAuthority oAuthority("vhService test authority");
-        const STlsIdentity oServer = oAuthority.Issue("DNS:localhost,IP:127.0.0.1");
         m_tls = MakeTempDir("vh-service-tls-");
-        WritePem(m_tls / "cert.pem", nullptr, oServer.pCert);
-        WritePem(m_tls / "key.pem", oServer.pKey, nullptr);
-        oAuthority.WritePem((m_tls / "ca.pem").string());
+        WriteServiceTls(m_tls);
         g_pGlobals->SetOption("CaFile", wxString::FromUTF8((m_tls / "ca.pem").string()));
     }
     void TearDown() override

@@ -14,11 +14,7 @@ protected:
     void SetUp() override
     {
         CliTest::SetUp();
-        const CTestAuthority oAuthority("vhService test authority");
-        const STlsIdentity oServer = oAuthority.Issue("DNS:localhost,IP:127.0.0.1");
-        WritePem(m_dir / "cert.pem", nullptr, oServer.pCert);
-        WritePem(m_dir / "key.pem", oServer.pKey, nullptr);
-        oAuthority.WritePem((m_dir / "ca.pem").string());
+        WriteServiceTls(m_dir);
         std::filesystem::create_directories(m_dir / "data");
         m_pService = std::make_unique<CServiceProcess>(m_dir / "data", m_dir / "cert.pem",
                                                        m_dir / "key.pem");

@@ -119,7 +119,7 @@ TEST_F(CategoriesTest, BuiltInTreeFollowsTheLanguage)
     const CTcpDataTreeItem* pStatic = g_f_GetStaticCategories();
     EXPECT_STREQ(pStatic->GetName(), "StaticCategory");
     EXPECT_EQ(GetCategoryOutline(*pStatic),
-              "Синхронизируемые контакты\n    Google\n    Outlook\n"
+              "Синхронизируемые контакты\n    Google\n    Outlook\n    CardDAV\n"
               "Добавлены при синхронизации\nКорзина\n");
 }
 
@@ -142,7 +142,8 @@ TEST_F(CategoriesTest, OutlineAndSubCategoryKeysArePreOrder)
         {"A", "A OR B OR C OR D"},
         {"B", "B OR C"},
         {"D", "D"},
-        {"0-sync-contacts", "0-sync-contacts OR 0-1-sync-google OR 0-1-sync-outlook"},
+        {"0-sync-contacts",
+         "0-sync-contacts OR 0-1-sync-google OR 0-1-sync-outlook OR 0-1-sync-carddav"},
         {"nope", ""},
     };
     for (const Case& c : cases)

@@ -78,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"Categories", {{"categorys", "Smith"}}, {{"categorys", "Smyth"}}, false},
         SelectionCase{"GoogleId", {{"google-id", "Smith"}}, {{"google-id", "Smyth"}}, false},
         SelectionCase{"OutlookId", {{"outlook-id", "Smith"}}, {{"outlook-id", "Smyth"}}, false},
+        SelectionCase{"CardDavEtag", {{"carddav-etag", "Smith"}}, {{"carddav-etag", "Smyth"}}, false},
         SelectionCase{"FilledFromEmpty", {{"Phone", ""}}, {{"Phone", "Smyth"}}, false},
         SelectionCase{"Added", {}, {{"Phone", "Smyth"}}, false},
         SelectionCase{"Removed", {{"Phone", "Smith"}}, {}, false},

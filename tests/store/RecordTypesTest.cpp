@@ -203,7 +203,12 @@ TEST_F(RecordKeysTest, CloneIsANewRecordWithCopyOfHeaderAndNoOutsideLinks)
 {
     CTcpDataTreeItem rec;
     MakeRecord(rec, "1700000000.1.1", "Contact", "Ann  Lee",
-               {{"FirstName", "Ann"}, {"google-id", "http://g/1"}, {"outlook-id", "X1"}},
+               {{"FirstName", "Ann"},
+                {"google-id", "http://g/1"},
+                {"outlook-id", "X1"},
+                {"carddav-href", "/a/c/1.vcf"},
+                {"carddav-etag", "\"e1\""},
+                {"carddav-synced", "2026-01-01 00:00:00"}},
                {"Contacts-work"}, false);
     CTcpDataTreeItem* pPhoto = rec.FindChild("Row")->FindChild("row_data_tree")->AddChild("photo");
     pPhoto->SetBinary(3, "jpg");
@@ -228,7 +233,8 @@ TEST_F(RecordKeysTest, CloneIsANewRecordWithCopyOfHeaderAndNoOutsideLinks)
     EXPECT_EQ(pFields->GetChildText("row_header"), "Copy of Ann  Lee");
     EXPECT_EQ(pFields->GetChildText("FirstName"), "Ann");
     EXPECT_EQ(pFields->FindChild("google-id"), nullptr);
-    EXPECT_EQ(pFields->FindChild("outlook-id"), nullptr);
+    for (const char* szLink : {"outlook-id", "carddav-href", "carddav-etag", "carddav-synced"})
+        EXPECT_EQ(pFields->FindChild(szLink), nullptr) << szLink;
     ASSERT_NE(pFields->FindChild("photo"), nullptr);
     EXPECT_EQ(pFields->FindChild("photo")->GetAttr("google-etag"), "");
     EXPECT_EQ(pFields->FindChild("photo")->GetDataLen(), 3);

@@ -120,6 +120,15 @@ const ReadCase kReadCases[] = {
       {"FirstName", "Пётр"},
       {"note", "Съешь же ещё этих мягких французских булок, да выпей чаю"}}},
     {"GroupedProperty", Card("item1.EMAIL;type=INTERNET:g@x.org\r\n"), {{"Email", "g@x.org"}}},
+    // An empty property is never written back, so it must not keep the one after it out.
+    {"EmptyPropertiesTakeNoPlace",
+     Card("TEL;CELL:\r\nTEL;CELL:1\r\nADR;TYPE=home:;;;;;;\r\nADR;TYPE=home:;;Elm Rd;;;;\r\n"
+          "ORG:;\r\nORG:Acme\r\nEMAIL:\r\nEMAIL:e@x.org\r\n"),
+     {{"PhoneMobil", "1"},
+      {"AddressStreetHome", "Elm Rd"},
+      {"CompanyName", "Acme"},
+      {"Email", "e@x.org"},
+      {"vcard-extra", ""}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cards, VCardReadTest, ::testing::ValuesIn(kReadCases),

@@ -53,9 +53,9 @@ TEST_F(CategoryTreeTest, TheTreeShowsTheUsersCategoriesThenTheBuiltInOnesWithBoo
     EXPECT_EQ(labels[0], "All categories");
     EXPECT_EQ(labels[1], "  Contacts");
     EXPECT_EQ(labels[2], "    Work");
-    EXPECT_EQ(std::vector<std::string>(labels.end() - 5, labels.end()),
+    EXPECT_EQ(std::vector<std::string>(labels.end() - 6, labels.end()),
               (std::vector<std::string>{"  Synchronised contacts", "    Google", "    Outlook",
-                                        "  Added by synchronisation", "  Trash"}));
+                                        "    CardDAV", "  Added by synchronisation", "  Trash"}));
     EXPECT_TRUE(Tree()->IsExpanded(Tree()->GetRootItem()));
     EXPECT_FALSE(Tree()->IsExpanded(Tree()->FindItemByKey("Contacts")));
     EXPECT_FALSE(TreePanel()->m_pEdit->IsEnabled());  // the root is not renamed

@@ -1,0 +1,237 @@
+#include "sync/vhSyncCardDav.h"
+
+#include <set>
+
+#include "store/vhCategories.h"
+#include "store/vhDb.h"
+#include "store/vhRecordTypes.h"
+#include "store/vhRecords.h"
+#include "store/vhRowStore.h"
+#include "store/vhTransaction.h"
+#include "sync/vhSavedAccounts.h"
+#include "sync/vhSyncCounters.h"
+#include "sync/vhSyncMap.h"
+#include "sync/vhSyncProgress.h"
+#include "sync/vhSyncSql.h"
+#include "sync/vhVCard.h"
+#include "sync/vhVCardFile.h"
+
+using Strata::CTcpDataTreeItem;
+
+namespace {
+const char kContact[] = "Contact";
+const char kHref[] = "carddav-href";
+const char kEtag[] = "carddav-etag";
+const char kSynced[] = "carddav-synced";
+const char kAccountsKey[] = "ac_carddav_account";
+
+// A card's REV ("20261214T133900Z", "2026-12-14T13:39:00Z") as the safe stores times;
+// now when it holds no full date and time.
+std::string RevStamp(const std::string& sRev)
+{
+    std::string sDigits;
+    for (char c : sRev)
+        if (c >= '0' && c <= '9')
+            sDigits += c;
+    if (sDigits.size() < 14)
+        return g_f_TimeStampUtc();
+    return sDigits.substr(0, 4) + "-" + sDigits.substr(4, 2) + "-" + sDigits.substr(6, 2) + " " +
+           sDigits.substr(8, 2) + ":" + sDigits.substr(10, 2) + ":" + sDigits.substr(12, 2);
+}
+}  // namespace
+
+const char* g_f_CardDav_AccountsKey()
+{
+    return kAccountsKey;
+}
+
+CvhSyncCardDav::CvhSyncCardDav(const std::string& sUrl, const std::string& sUser,
+                               const std::string& sPassword)
+    : m_oDav(sUrl, sUser, sPassword), m_sUrl(sUrl), m_sUser(sUser), m_sPassword(sPassword)
+{
+    m_oRows.SetName("CardDavRows");
+}
+
+std::string CvhSyncCardDav::OwnCategory() const
+{
+    return g_szCategoryCardDavKey;
+}
+
+void CvhSyncCardDav::LoadLinks()
+{
+    m_mByHref.clear();
+    CTcpDataTreeItem oRows;
+    oRows.SetName("Local");
+    g_f_Sync_QueryRows(g_oDbh, "select * from vh_row where row_type_name='Contact';\n", &oRows);
+    for (CTcpDataTreeItem* p = oRows.FindChild("Row"); p; p = p->FindNext("Row")) {
+        if (!p->UnpackChild("row_data", "row_data_tree"))
+            continue;
+        const CTcpDataTreeItem* pTree = p->FindChild("row_data_tree");
+        const std::string sHref = pTree->GetChildText(kHref);
+        if (sHref.empty())
+            continue;
+        m_mByHref[sHref] =
+            SLink{p->GetChildText("guid"), pTree->GetChildText(kEtag), pTree->GetChildText(kSynced),
+                  p->GetChildText("sha1"), p->GetChildText("is_deleted")};
+    }
+}
+
+void CvhSyncCardDav::AddCard(const SvhCardRef& oCard)
+{
+    CTcpDataTreeItem* pRow = m_oRows.AddChild("Row");
+    const auto it = m_mByHref.find(oCard.sHref);
+    if (it != m_mByHref.end() && it->second.sEtag == oCard.sEtag) {
+        // Unchanged on the server: the contact as it was at the last exchange. Its digest
+        // then is unknown, so it is one no record has: a later change here goes up.
+        pRow->SetChildText("guid", it->second.sGuid);
+        pRow->SetChildText("sha1", "etag " + oCard.sEtag);
+        pRow->SetChildText("last_update", it->second.sSynced);
+        pRow->SetChildText("is_deleted", "0");
+        m_mOnServer[it->second.sGuid] = oCard;
+        return;
+    }
+    std::string sEtag;
+    const std::string sText = m_oDav.Get(oCard.sHref, &sEtag);
+    CTcpDataTreeItem oCards;
+    if (g_f_VCard_Read(sText, oCards) == 0) {
+        g_f_Sync_Log("Card without vCard passed over: " + oCard.sHref);
+        pRow->Remove();
+        return;
+    }
+    CTcpDataTreeItem* pCard = oCards.FindChild("Card");
+    std::string sGuid = it != m_mByHref.end() ? it->second.sGuid : pCard->GetChildText("uid");
+    if (sGuid.empty())
+        sGuid = MakeGuid();
+    const std::string sTime = RevStamp(pCard->GetChildText("rev"));
+    CTcpDataTreeItem* pFields = pCard->FindChild("row_data_tree");
+    pFields->SetChildText(kHref, oCard.sHref);
+    pFields->SetChildText(kEtag, sEtag.empty() ? oCard.sEtag : sEtag);
+    pFields->SetChildText(kSynced, sTime);
+    pFields->GetChild("categorys")->GetChild(g_szCategoryCardDavKey);
+    pRow->SetChildText("guid", sGuid);
+    pRow->SetChildText("row_type_name", kContact);
+    pRow->SetChildText("last_update", sTime);
+    pRow->SetChildText("row_created", sTime);
+    pRow->SetChildText("is_deleted", "0");
+    pFields->Unlink();
+    pRow->AppendChild(pFields);
+    pRow->SetChildText("sha1", pFields->GetDigest());
+    {
+        CTcpDataTreeItem oRecord;
+        oRecord.SetName("Record");
+        CTcpDataTreeItem* pCopy = oRecord.AddChild("Row");
+        pCopy->PlusChilds(pRow);
+        SetRowHeader(oRecord, MakeRowHeader(kContact, *pCopy->FindChild("row_data_tree"), ""));
+        pRow->SetChildText("row_header", pCopy->GetChildText("row_header"));
+    }
+    g_f_Sync_Log("Loading contact: " + pFields->GetChildText("FirstName"));
+    m_mOnServer[sGuid] = SvhCardRef{oCard.sHref, sEtag.empty() ? oCard.sEtag : sEtag};
+}
+
+bool CvhSyncCardDav::Run(const CvhContactSyncOptions& oOptions)
+{
+    g_f_Sync_Log("Start CardDAV Sync...");
+    g_f_GetStaticCategories();
+    LoadLinks();
+    m_oRows.Clear();
+    m_oRows.SetName("CardDavRows");
+    m_mOnServer.clear();
+
+    g_f_Sync_Log("Connecting to " + m_oDav.Discover());
+    try {
+        g_f_RememberSavedAccount(kAccountsKey, m_sUser, m_sPassword, {{"url", m_sUrl}});
+    } catch (const std::exception& e) {
+        g_f_Sync_Log(std::string(kAccountsKey) + ": " + e.what());
+    }
+    std::set<std::string> oSeen;
+    for (const SvhCardRef& oCard : m_oDav.List()) {
+        if (g_f_Sync_IsCanceled())
+            return false;
+        oSeen.insert(oCard.sHref);
+        AddCard(oCard);
+    }
+    // Linked here, gone on the server: deleted there.
+    for (const auto& [sHref, oLink] : m_mByHref) {
+        if (oSeen.count(sHref) || oLink.sIsDeleted != "0")
+            continue;
+        CTcpDataTreeItem* pRow = m_oRows.AddChild("Row");
+        pRow->SetChildText("guid", oLink.sGuid);
+        pRow->SetChildText("sha1", oLink.sSha1);
+        pRow->SetChildText("last_update", g_f_TimeStampUtc());
+        pRow->SetChildText("is_deleted", "1");
+    }
+
+    if (g_f_Sync_IsCanceled())
+        return false;
+    g_oSyncCounters.Reset();
+    if (!g_f_Sync_Contacts(*this, m_oRows, oOptions))
+        return false;
+    g_f_Sync_Log("End CardDAV Sync.");
+    return true;
+}
+
+void CvhSyncCardDav::StoreLink(const std::string& sGuid, const std::string& sHref,
+                               const std::string& sEtag)
+{
+    CTcpDataTreeItem oRecord;
+    if (!g_f_LoadRecord(sGuid, oRecord))
+        return;
+    CTcpDataTreeItem* pRow = oRecord.FindChild("Row");
+    CTcpDataTreeItem* pFields = pRow->GetChild("row_data_tree");
+    pFields->SetChildText(kHref, sHref);
+    pFields->SetChildText(kEtag, sEtag);
+    pFields->SetChildText(kSynced, pRow->GetChildText("last_update"));
+    pRow->SetChildText("sha1", pFields->GetDigest());
+    CvhTransaction oTx;
+    g_f_StoreSyncedRecord(oRecord, nullptr);
+    oTx.Commit();
+}
+
+bool CvhSyncCardDav::Send(const CTcpDataTreeItem& oLocalRows, const CTcpDataTreeItem& oDiff)
+{
+    g_f_Sync_Log("Sync Local To CardDAV");
+    CvhRowIndex oLocal;
+    g_f_Sync_IndexByGuid(oLocal, oLocalRows);
+    const std::string sBookPath = g_f_ParseHttpsUrl(m_oDav.BookUrl()).sPath;
+    for (const std::string& sGuid : g_f_Sync_Guids(oDiff)) {
+        if (g_f_Sync_IsCanceled())
+            return false;
+        const CTcpDataTreeItem* pFound = oLocal.Find(sGuid);
+        if (!pFound)
+            continue;
+        CTcpDataTreeItem oRow;
+        oRow.CopyFrom(pFound);
+        if (!oRow.UnpackChild("row_data", "row_data_tree")) {
+            g_f_Sync_Log("Row '" + sGuid + "' skipped: its row_data cannot be read");
+            continue;
+        }
+        const CTcpDataTreeItem& oFields = *oRow.FindChild("row_data_tree");
+        const std::string sHeader = oRow.GetChildText("row_header");
+        const auto it = m_mOnServer.find(sGuid);
+        if (oRow.GetChildText("is_deleted") != "0") {
+            if (it == m_mOnServer.end())
+                continue;
+            if (m_oDav.Delete(it->second.sHref, it->second.sEtag)) {
+                g_f_Sync_Log("Deleted from CardDAV contact: " + sHeader);
+                g_oSyncCounters.m_oRows.Count(false, true);
+            } else {
+                g_f_Sync_Log("Changed on the server meanwhile, left: " + sHeader);
+            }
+            continue;
+        }
+        const std::string sCard =
+            g_f_VCard_Write(oFields, sGuid, g_f_VCardTime(oRow.GetChildText("last_update")), "3.0");
+        const bool bNew = it == m_mOnServer.end();
+        const std::string sHref = bNew ? sBookPath + sGuid + ".vcf" : it->second.sHref;
+        const std::string sEtag = m_oDav.Put(sHref, sCard, bNew ? "" : it->second.sEtag);
+        if (sEtag.empty()) {
+            g_f_Sync_Log("Changed on the server meanwhile, left: " + sHeader);
+            continue;
+        }
+        g_f_Sync_Log((bNew ? "Created in CardDAV contact: " : "Updated in CardDAV contact: ") +
+                     sHeader);
+        StoreLink(sGuid, sHref, sEtag);
+        g_oSyncCounters.m_oRows.Count(false, !bNew);
+    }
+    return true;
+}
