@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/DBDpp_sqlite3_Result.h"
 #include "dbipp/Ex.h"
 
@@ -24,7 +25,10 @@ CDBDpp_sqlite3_Sth::CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt, int nB
 
 CDBDpp_sqlite3_Sth::~CDBDpp_sqlite3_Sth()
 {
-    sqlite3_finalize(m_pStmt);
+    if (m_pKeeper && m_pStmt)
+        m_pKeeper->GiveBack(m_sKeptSql, m_pStmt, m_nConnection);
+    else
+        sqlite3_finalize(m_pStmt);
 }
 
 sqlite3_stmt* CDBDpp_sqlite3_Sth::Stmt() const

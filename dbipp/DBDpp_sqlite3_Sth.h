@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dbipp/DBDpp_sqlite3_Result.h"
@@ -10,6 +12,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace DBIpp {
+
+class CDBDpp_sqlite3;
 
 // A compiled SQLite statement with numbered parameters. Owns the statement.
 class CDBDpp_sqlite3_Sth : public CSth {
@@ -34,6 +38,15 @@ public:
     CRow* Fetch() override;
     bool FetchInt64(int64_t* pn) override;
 
+    // Hands the statement back to pDriver's kept statements when released (see
+    // CDBDpp_sqlite3::PrepareKept) instead of finalising it.
+    void KeepFor(CDBDpp_sqlite3* pDriver, const std::string& sSql, uint64_t nConnection)
+    {
+        m_pKeeper = pDriver;
+        m_sKeptSql = sSql;
+        m_nConnection = nConnection;
+    }
+
     int Params() const { return m_nParams; }
     int Columns() const { return m_nColumns; }
     // Rows changed by the last Execute.
@@ -55,6 +68,9 @@ private:
     sqlite3_stmt* m_pStmt;
     CRow m_oRow;
     std::vector<SColumnSlot> m_vSlots;
+    CDBDpp_sqlite3* m_pKeeper = nullptr;
+    std::string m_sKeptSql;
+    uint64_t m_nConnection = 0;
 };
 
 }  // namespace DBIpp

@@ -46,9 +46,11 @@ struct SParam {
     std::string s;
 };
 
-SthPtr Prepare(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params)
+// bKept: a statement of fixed text that every load runs, kept compiled by the connection.
+SthPtr Prepare(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params,
+               bool bKept = false)
 {
-    SthPtr p(oDbh.Prepare(sSql));
+    SthPtr p(bKept ? oDbh.PrepareKept(sSql) : oDbh.Prepare(sSql));
     for (size_t i = 0; i < params.size(); ++i) {
         const int nNum = static_cast<int>(i + 1);
         if (params[i].bInt)
@@ -59,9 +61,10 @@ SthPtr Prepare(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SPa
     return p;
 }
 
-int64_t QueryInt(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params)
+int64_t QueryInt(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params,
+                 bool bKept = false)
 {
-    SthPtr p = Prepare(oDbh, sSql, params);
+    SthPtr p = Prepare(oDbh, sSql, params, bKept);
     const DBIpp::CRow* pRow = p->Fetch();
     return pRow && pRow->begin() != pRow->end() ? pRow->begin()->second.ToInt64() : 0;
 }
@@ -234,8 +237,8 @@ CvhListPager::CvhListPager(const SvhListSearch& oSearch) : m_oSearch(oSearch)
 
 bool CvhListPager::StillCounted(DBIpp::CDbh& oDbh)
 {
-    const int64_t nChanges = QueryInt(oDbh, "select total_changes();", {});
-    const int64_t nVersion = QueryInt(oDbh, "PRAGMA data_version;", {});
+    const int64_t nChanges = QueryInt(oDbh, "select total_changes();", {}, true);
+    const int64_t nVersion = QueryInt(oDbh, "PRAGMA data_version;", {}, true);
     const bool bSame = m_nCount >= 0 && m_pCountedOn == &oDbh && nChanges == m_nChanges &&
                        nVersion == m_nDataVersion;
     m_nChanges = nChanges;
@@ -252,7 +255,7 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
     m_nInState = 0;
     bool bBelow = false, bAbove = false, bNull = false;  // records in other states
     {
-        SthPtr p = Prepare(oDbh, "select state, n from vh_row_count;", {});
+        SthPtr p = Prepare(oDbh, "select state, n from vh_row_count;", {}, true);
         while (const DBIpp::CRow* pRow = p->Fetch()) {
             const int64_t n = pRow->Field("n").ToInt64();
             const int64_t nOf = pRow->Field("state").ToInt64();

@@ -80,7 +80,7 @@ void WriteSearchRow(DBIpp::CDbh& oDbh, int64_t nId, const std::string& sGuid,
 {
     std::vector<int64_t> old;
     {
-        DBIpp::CSthPtr p(oDbh.Prepare(
+        DBIpp::CSthPtr p(oDbh.PrepareKept(
             "select docid from vh_row_keys_content where c0parent_guid=? or docid=?;"));
         p->BindText(1, sGuid.data(), static_cast<int>(sGuid.size()));
         p->BindInt64(2, nId);
@@ -88,15 +88,17 @@ void WriteSearchRow(DBIpp::CDbh& oDbh, int64_t nId, const std::string& sGuid,
             old.push_back(pRow->begin()->second.ToInt64());
     }
     if (!old.empty()) {
-        DBIpp::CSthPtr p(oDbh.Prepare("delete from vh_row_keys where docid=?;"));
+        DBIpp::CSthPtr p(oDbh.PrepareKept("delete from vh_row_keys where docid=?;"));
         for (int64_t nDocid : old) {
             p->BindInt64(1, nDocid);
             p->Execute();
         }
     }
+    // The three statements are kept compiled by the connection: a bulk store runs them for
+    // every record.
     DBIpp::CSthPtr p(
-        oDbh.Prepare("insert into vh_row_keys(docid, parent_guid, search_keys, "
-                     "vh_categorys) values(?, ?, ?, ?);"));
+        oDbh.PrepareKept("insert into vh_row_keys(docid, parent_guid, search_keys, "
+                         "vh_categorys) values(?, ?, ?, ?);"));
     p->BindInt64(1, nId);
     p->BindText(2, sGuid.data(), static_cast<int>(sGuid.size()));
     p->BindText(3, sSearch.data(), static_cast<int>(sSearch.size()));

@@ -239,6 +239,37 @@ TEST_F(DbTest, PreparedStatementsBindRunAgainAndFetch) {
     EXPECT_EQ(pSelect->Fetch(), nullptr);
 }
 
+TEST_F(DbTest, KeptStatementsComeBackClearedAndStayWithTheirConnection) {
+    m_oDbh.Do("create table t(i INTEGER); insert into t values(1), (2), (3);");
+    const std::string sSql = "select count(*) as n, ifnull(?1, 'none') as p from t where i >= ifnull(?1, 0)";
+    auto Run = [](CSth& oSth) {
+        const CRow* pRow = oSth.Fetch();
+        return pRow ? pRow->GetString("n") + "/" + pRow->GetString("p") : std::string("no row");
+    };
+    {
+        std::unique_ptr<CSth> pFirst(m_oDriver.PrepareKept(sSql));
+        pFirst->BindInt(1, 2);
+        EXPECT_EQ(Run(*pFirst), "2/2");
+        // Still held: a second caller of the same text gets a statement of its own.
+        std::unique_ptr<CSth> pSecond(m_oDriver.PrepareKept(sSql));
+        pSecond->BindInt(1, 3);
+        EXPECT_EQ(Run(*pSecond), "1/3");
+    }
+    {
+        // Given back part-way, bound: handed out again reset, with nothing bound.
+        std::unique_ptr<CSth> pAgain(m_oDriver.PrepareKept(sSql));
+        EXPECT_EQ(Run(*pAgain), "3/none");
+    }
+    // Released after its connection was closed, a statement is not kept for the next one:
+    // it would read the file it was compiled on.
+    std::unique_ptr<CSth> pOld(m_oDriver.PrepareKept(sSql));
+    dbtest::OpenKeyed(m_oDbh, m_oDriver, m_pDir / "other.base");
+    m_oDbh.Do("create table t(i INTEGER); insert into t values(7);");
+    pOld.reset();
+    std::unique_ptr<CSth> pNew(m_oDriver.PrepareKept(sSql));
+    EXPECT_EQ(Run(*pNew), "1/none");
+}
+
 TEST_F(DbTest, BindingPastTheParametersIsRefused) {
     std::unique_ptr<CSth> pSth(m_oDriver.Prepare("select ?, ?"));
     const std::function<void()> aBinds[] = {
