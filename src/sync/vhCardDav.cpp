@@ -62,6 +62,23 @@ bool EndsWith(const std::string& s, const char* szEnd)
     return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0;
 }
 
+// Text for an XML element: the three characters that would end or break it escaped.
+std::string XmlText(const std::string& s)
+{
+    std::string sOut;
+    for (char c : s) {
+        if (c == '&')
+            sOut += "&amp;";
+        else if (c == '<')
+            sOut += "&lt;";
+        else if (c == '>')
+            sOut += "&gt;";
+        else
+            sOut += c;
+    }
+    return sOut;
+}
+
 const char kPropfindHead[] =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<d:propfind xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:prop>";
@@ -184,6 +201,34 @@ std::string CvhCardDav::Discover()
         }
     }
     throw std::runtime_error("No address book found");
+}
+
+bool CvhCardDav::Multiget(const std::vector<std::string>& aHrefs, std::vector<SvhCardText>& aOut)
+{
+    aOut.clear();
+    if (m_sBook.empty())
+        Discover();
+    std::string sBody =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<c:addressbook-multiget xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+        "<d:prop><d:getetag/><c:address-data/></d:prop>";
+    for (const std::string& sHref : aHrefs)
+        sBody += "<d:href>" + XmlText(sHref) + "</d:href>";
+    sBody += "</c:addressbook-multiget>";
+    if (Send(m_sBook, HTTPS_REPORT, {"Content-Type: application/xml; charset=utf-8"}, sBody) != 207)
+        return false;
+    CTcpDataTreeItem oDoc;
+    oDoc.LoadXml(m_oClient.GetBodyText());
+    for (const CTcpDataTreeItem* pResponse : Responses(oDoc)) {
+        const CTcpDataTreeItem* pHref = FindLocal(pResponse, "href");
+        const CTcpDataTreeItem* pEtag = FindDeep(pResponse, "getetag");
+        const CTcpDataTreeItem* pData = FindDeep(pResponse, "address-data");
+        if (!pHref || !pEtag || !pData)
+            continue;  // a card gone meanwhile answers 404 without properties
+        aOut.push_back(
+            SvhCardText{Trimmed(pHref->GetText()), Trimmed(pEtag->GetText()), pData->GetText()});
+    }
+    return true;
 }
 
 std::vector<SvhCardRef> CvhCardDav::List()

@@ -12,6 +12,13 @@ struct SvhCardRef {
     std::string sEtag;  // with its quotes, as the server sends it
 };
 
+// One card with its text, as a REPORT gives it.
+struct SvhCardText {
+    std::string sHref;
+    std::string sEtag;
+    std::string sText;
+};
+
 // One address book reached with Basic authentication through CHttpsClient (verified TLS;
 // http:// only to 127.0.0.1). Transport failures raise as CHttpsClient does; answers the
 // server refuses raise std::runtime_error with the method, the path and the status line,
@@ -31,6 +38,11 @@ public:
 
     // The cards (.vcf members; anything else is not a card) with their ETags.
     std::vector<SvhCardRef> List();
+    // The cards at aHrefs (paths the server named) with their ETags and texts, read with one
+    // REPORT addressbook-multiget. False, with nothing read, when the server does not answer
+    // the report (any status but 207 Multi-Status, a refused login apart): read them one by
+    // one with Get then. A card the answer lacks (deleted meanwhile) is left out.
+    bool Multiget(const std::vector<std::string>& aHrefs, std::vector<SvhCardText>& aOut);
     // The text of the card at sHref; *psEtag gets its ETag (may be null).
     std::string Get(const std::string& sHref, std::string* psEtag);
     // Writes a card. With sIfMatch empty the card must be new (If-None-Match: *), else it

@@ -1,7 +1,13 @@
 #include "sync/vhSyncCardDav.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
+#include "dbipp/Dbh.h"
+#include "dbipp/Owned.h"
+#include "dbipp/Row.h"
+#include "dbipp/Sth.h"
 #include "store/vhCategories.h"
 #include "store/vhDb.h"
 #include "store/vhRecordTypes.h"
@@ -60,6 +66,7 @@ std::string CvhSyncCardDav::OwnCategory() const
 void CvhSyncCardDav::LoadLinks()
 {
     m_mByHref.clear();
+    m_oLinkedGuids.clear();
     CTcpDataTreeItem oRows;
     oRows.SetName("Local");
     g_f_Sync_QueryRows(g_oDbh, "select * from vh_row where row_type_name='Contact';\n", &oRows);
@@ -70,28 +77,52 @@ void CvhSyncCardDav::LoadLinks()
         const std::string sHref = pTree->GetChildText(kHref);
         if (sHref.empty())
             continue;
-        m_mByHref[sHref] =
-            SLink{p->GetChildText("guid"), pTree->GetChildText(kEtag), pTree->GetChildText(kSynced),
-                  p->GetChildText("sha1"), p->GetChildText("is_deleted")};
+        m_oLinkedGuids.insert(p->GetChildText("guid"));
+        m_mByHref[sHref] = SLink{p->GetChildText("guid"),       pTree->GetChildText(kEtag),
+                                 pTree->GetChildText(kSynced),  p->GetChildText("sha1"),
+                                 p->GetChildText("is_deleted"), p->GetChildText("last_update")};
     }
 }
 
-void CvhSyncCardDav::AddCard(const SvhCardRef& oCard)
+bool CvhSyncCardDav::AddUnchanged(const SvhCardRef& oCard)
+{
+    const auto it = m_mByHref.find(oCard.sHref);
+    if (it == m_mByHref.end() || it->second.sEtag != oCard.sEtag)
+        return false;
+    // Unchanged on the server: the contact as it was at the last exchange. Its digest then
+    // is unknown, so it is one no record has: a later change here goes up.
+    CTcpDataTreeItem* pRow = m_oRows.AddChild("Row");
+    pRow->SetChildText("guid", it->second.sGuid);
+    pRow->SetChildText("sha1", "etag " + oCard.sEtag);
+    pRow->SetChildText("last_update", it->second.sSynced);
+    pRow->SetChildText("is_deleted", "0");
+    m_mOnServer[it->second.sGuid] = oCard;
+    return true;
+}
+
+std::string CvhSyncCardDav::GuidFor(const std::string& sHref, const std::string& sUid)
+{
+    const auto it = m_mByHref.find(sHref);
+    if (it != m_mByHref.end())
+        return it->second.sGuid;
+    // A new card names its contact by its UID (a card that went out from a safe comes back
+    // to its record), unless that would join it to something else: a record that is no
+    // contact, a contact linked to another card, or a card met before in this run.
+    bool bFree = !sUid.empty() && !m_mOnServer.count(sUid) && !m_oLinkedGuids.count(sUid);
+    if (bFree) {
+        DBIpp::CSthPtr pSth(g_oDbh.Prepare("select row_type_name from vh_row where guid=?1;"));
+        pSth->BindText(1, sUid.data(), static_cast<int>(sUid.size()));
+        while (DBIpp::CRow* pRow = pSth->Fetch())
+            bFree = bFree && pRow->GetString("row_type_name") == kContact;
+    }
+    return bFree ? sUid : MakeGuid();
+}
+
+void CvhSyncCardDav::AddCard(const SvhCardRef& oCard, const std::string& sText,
+                             const std::string& sEtag)
 {
     CTcpDataTreeItem* pRow = m_oRows.AddChild("Row");
     const auto it = m_mByHref.find(oCard.sHref);
-    if (it != m_mByHref.end() && it->second.sEtag == oCard.sEtag) {
-        // Unchanged on the server: the contact as it was at the last exchange. Its digest
-        // then is unknown, so it is one no record has: a later change here goes up.
-        pRow->SetChildText("guid", it->second.sGuid);
-        pRow->SetChildText("sha1", "etag " + oCard.sEtag);
-        pRow->SetChildText("last_update", it->second.sSynced);
-        pRow->SetChildText("is_deleted", "0");
-        m_mOnServer[it->second.sGuid] = oCard;
-        return;
-    }
-    std::string sEtag;
-    const std::string sText = m_oDav.Get(oCard.sHref, &sEtag);
     CTcpDataTreeItem oCards;
     if (g_f_VCard_Read(sText, oCards) == 0) {
         g_f_Sync_Log("Card without vCard passed over: " + oCard.sHref);
@@ -99,10 +130,12 @@ void CvhSyncCardDav::AddCard(const SvhCardRef& oCard)
         return;
     }
     CTcpDataTreeItem* pCard = oCards.FindChild("Card");
-    std::string sGuid = it != m_mByHref.end() ? it->second.sGuid : pCard->GetChildText("uid");
-    if (sGuid.empty())
-        sGuid = MakeGuid();
-    const std::string sTime = RevStamp(pCard->GetChildText("rev"));
+    const std::string sGuid = GuidFor(oCard.sHref, pCard->GetChildText("uid"));
+    std::string sTime = RevStamp(pCard->GetChildText("rev"));
+    // The card changed since we last saw it, so its change is later than that exchange
+    // whatever its REV says.
+    if (it != m_mByHref.end() && sTime <= it->second.sSynced)
+        sTime = g_f_TimeStampUtc();
     CTcpDataTreeItem* pFields = pCard->FindChild("row_data_tree");
     pFields->SetChildText(kHref, oCard.sHref);
     pFields->SetChildText(kEtag, sEtag.empty() ? oCard.sEtag : sEtag);
@@ -144,16 +177,54 @@ bool CvhSyncCardDav::Run(const CvhContactSyncOptions& oOptions)
         g_f_Sync_Log(std::string(kAccountsKey) + ": " + e.what());
     }
     std::set<std::string> oSeen;
+    std::vector<SvhCardRef> aChanged;
     for (const SvhCardRef& oCard : m_oDav.List()) {
+        oSeen.insert(oCard.sHref);
+        if (!AddUnchanged(oCard))
+            aChanged.push_back(oCard);
+    }
+    // New and changed cards are read in groups with one report each, or one by one from a
+    // server that does not answer the report.
+    const size_t kGroup = 100;
+    bool bReport = true;
+    for (size_t i = 0; i < aChanged.size(); i += kGroup) {
         if (g_f_Sync_IsCanceled())
             return false;
-        oSeen.insert(oCard.sHref);
-        AddCard(oCard);
+        const size_t nEnd = std::min(aChanged.size(), i + kGroup);
+        std::vector<SvhCardText> aTexts;
+        if (bReport) {
+            std::vector<std::string> aHrefs;
+            for (size_t j = i; j < nEnd; ++j)
+                aHrefs.push_back(aChanged[j].sHref);
+            bReport = m_oDav.Multiget(aHrefs, aTexts);
+        }
+        if (bReport) {
+            std::map<std::string, const SvhCardText*> mByHref;
+            for (const SvhCardText& o : aTexts)
+                mByHref[o.sHref] = &o;
+            for (size_t j = i; j < nEnd; ++j) {
+                const auto it = mByHref.find(aChanged[j].sHref);
+                if (it != mByHref.end())
+                    AddCard(aChanged[j], it->second->sText, it->second->sEtag);
+            }
+            continue;
+        }
+        for (size_t j = i; j < nEnd; ++j) {
+            if (g_f_Sync_IsCanceled())
+                return false;
+            std::string sEtag;
+            const std::string sText = m_oDav.Get(aChanged[j].sHref, &sEtag);
+            AddCard(aChanged[j], sText, sEtag);
+        }
     }
     // Linked here, gone on the server: deleted there.
     for (const auto& [sHref, oLink] : m_mByHref) {
         if (oSeen.count(sHref) || oLink.sIsDeleted != "0")
             continue;
+        if (oLink.sLastUpdate > oLink.sSynced) {
+            g_f_Sync_Log("Deleted on the server, changed here since: kept " + oLink.sGuid);
+            continue;
+        }
         CTcpDataTreeItem* pRow = m_oRows.AddChild("Row");
         pRow->SetChildText("guid", oLink.sGuid);
         pRow->SetChildText("sha1", oLink.sSha1);

@@ -7,6 +7,7 @@
 // "carddav-etag" (the card's version when we last saw or wrote it) and "carddav-synced" (the
 // record's last_update at that moment); the card's UID is the record's guid.
 #include <map>
+#include <set>
 #include <string>
 
 #include "strata/TcpDataTreeItem.h"
@@ -24,8 +25,11 @@ public:
 
     // The run, reporting to the sync log. A card whose version is the one the safe linked
     // stands for the stored contact as of its last exchange; a changed or new card comes in
-    // with its REV as time (now when it has none), a linked card gone from the server comes
-    // in as deleted now; the engine's decision rule then settles each contact. New contacts
+    // with its REV as time (now when it has none, or when a linked card changed without a
+    // REV later than the last exchange: some clients keep the REV they found); a linked card
+    // gone from the server comes in as deleted now, unless the contact changed here since
+    // the last exchange (then it goes up again); the engine's decision rule then settles
+    // each contact. New contacts
     // are filed under g_szCategoryCardDavKey. Returns false on a cancel or when writing into
     // the safe failed; transport failures raise (see CvhCardDav). Once the address book is
     // found, the account (server address, user, password) is kept in the safe's list.
@@ -44,10 +48,16 @@ public:
 
 private:
     struct SLink {
-        std::string sGuid, sEtag, sSynced, sSha1, sIsDeleted;
+        std::string sGuid, sEtag, sSynced, sSha1, sIsDeleted, sLastUpdate;
     };
     void LoadLinks();
-    void AddCard(const SvhCardRef& oCard);
+    // The unchanged linked card as the contact of its last exchange; false when the card is
+    // new or changed.
+    bool AddUnchanged(const SvhCardRef& oCard);
+    // A new or changed card read from sText (sEtag: its ETag, the listed one when empty).
+    void AddCard(const SvhCardRef& oCard, const std::string& sText, const std::string& sEtag);
+    // The guid of the contact a card with this href and UID stands for.
+    std::string GuidFor(const std::string& sHref, const std::string& sUid);
     void StoreLink(const std::string& sGuid, const std::string& sHref, const std::string& sEtag);
 
     CvhCardDav m_oDav;
@@ -55,4 +65,5 @@ private:
     Strata::CTcpDataTreeItem m_oRows;
     std::map<std::string, SLink> m_mByHref;         // the safe's linked contacts
     std::map<std::string, SvhCardRef> m_mOnServer;  // guid to the card on the server now
+    std::set<std::string> m_oLinkedGuids;           // the guids of m_mByHref
 };

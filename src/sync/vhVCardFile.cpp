@@ -1,9 +1,11 @@
 #include "sync/vhVCardFile.h"
 
+#include <set>
 #include <unordered_map>
 
 #include "store/vhExStd.h"
 #include "store/vhRecordTypes.h"
+#include "store/vhRecords.h"
 #include "store/vhRowContainer.h"
 #include "strata/TcpDataTreeItem.h"
 #include "sync/vhVCard.h"
@@ -75,10 +77,17 @@ int g_f_ContactsFromVCard(const std::string& sText, const std::string& sKey)
     oContainer.SetName("RowsContainer");
     oContainer.SetAttr("dbguid", g_f_OpenSafeDbguid());
     CTcpDataTreeItem* pRows = oContainer.AddChild("vh_row");
+    std::set<std::string> oUsed;
     for (CTcpDataTreeItem* pCard = oCards.FindChild("Card"); pCard;
          pCard = pCard->FindNext("Card")) {
+        // The UID names the contact the card came from (a card exported from a safe comes
+        // back to its record), never a record of another type or a contact an earlier card
+        // of the file took.
         std::string sGuid = pCard->GetChildText("uid");
-        if (sGuid.empty())
+        CTcpDataTreeItem oStored;
+        if (sGuid.empty() || !oUsed.insert(sGuid).second ||
+            (g_f_LoadRecord(sGuid, oStored) &&
+             oStored.FindChild("Row")->GetChildText("row_type_name") != kContact))
             sGuid = MakeGuid();
         CTcpDataTreeItem oRecord;
         oRecord.SetName("Record");

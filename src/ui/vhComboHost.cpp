@@ -53,9 +53,11 @@ CzelComboAuto* vhMakeAccountCombo(wxWindow* pParent, const std::string& sKey,
     oSettings.SetChildText("KeyName", "name");
     oSettings.SetChildText("KeyNameLbl", sName);
     Strata::CTcpDataTreeItem* pCols = oSettings.AddChild("Cols");
-    pCols->AddChild("name", sName)->SetAttr("Width", "200");
+    // The popup is about 320 pixels wide: further columns share the name's room.
+    pCols->AddChild("name", sName)->SetAttr("Width", aMore.empty() ? "200" : "110");
     for (const auto& [sField, szLabel] : aMore)
-        pCols->AddChild(sField, g_f_Text(szLabel).ToStdString(wxConvUTF8))->SetAttr("Width", "200");
+        pCols->AddChild(sField, g_f_Text(szLabel).ToStdString(wxConvUTF8))
+            ->SetAttr("Width", std::to_string(140 / aMore.size()));
     pCols->AddChild("passwd", g_f_Text("lbl-Passwd").ToStdString(wxConvUTF8))
         ->SetAttr("Width", "70");
     auto* pCombo = new CzelComboAuto(pParent, wxID_ANY, sKey, oSettings, vhComboHost());

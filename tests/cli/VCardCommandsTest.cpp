@@ -83,5 +83,24 @@ TEST_F(VCardCommands, AForeignCardKeepsWhatWeDoNotMap)
     EXPECT_NE(sBack.find("VERSION:4.0"), std::string::npos);
 }
 
+// A UID is only a hint: it never turns another kind of record into a contact, and two cards
+// of one file with the same UID stay two contacts.
+TEST_F(VCardCommands, AUidNeverTakesOverAnotherRecord)
+{
+    CreateSafe("Home");
+    const std::string sNote = AddRecord("Home", {"Note", "--header", "Loan"});
+    const std::string sFile = (m_dir / "odd.vcf").string();
+    WriteFile(sFile, "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + sNote +
+                         "\r\nN:Roe;Bob;;;\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Poe;Cy;;;\r\nEND:VCARD\r\n"
+                         "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:same\r\nN:Doe;Di;;;\r\nEND:VCARD\r\n");
+    const CliResult in = RunWithPassword({"import-vcard", "Home", sFile});
+    ASSERT_EQ(in.nExit, 0) << in;
+    EXPECT_EQ(in.Object()["imported"].n, 3);
+    EXPECT_EQ(Show("Home", sNote)["row_type_name"].s, "Note");
+    EXPECT_EQ(Show("Home", sNote)["row_header"].s, "Loan");
+    EXPECT_EQ(Headers({"list", "Home"}).size(), 4u);
+}
+
 }  // namespace
 }  // namespace vhtest

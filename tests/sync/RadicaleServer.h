@@ -50,9 +50,10 @@ inline void WriteTextFile(const fs::path& oPath, const std::string& sText)
 }
 
 // A Radicale with the user alice (password "secret") and her empty address book "contacts".
+// Given a certificate and key (PEM files), it speaks TLS only.
 class CRadicale {
 public:
-    CRadicale()
+    CRadicale(const std::string& sCertFile = "", const std::string& sKeyFile = "")
     {
         m_oDir = fs::temp_directory_path() /
                  ("vh-carddav-" + std::to_string(getpid()) + "-" + std::to_string(FreePort()));
@@ -61,12 +62,17 @@ public:
                       "{\"tag\": \"VADDRESSBOOK\"}");
         WriteTextFile(m_oDir / "users", "alice:secret\n");
         m_nPort = FreePort();
-        WriteTextFile(m_oDir / "config", "[server]\nhosts = 127.0.0.1:" + std::to_string(m_nPort) +
-                                             "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " +
-                                             (m_oDir / "users").string() +
-                                             "\nhtpasswd_encryption = plain\n[storage]\n"
-                                             "filesystem_folder = " +
-                                             m_oDir.string() + "\n[rights]\ntype = owner_only\n");
+        m_bTls = !sCertFile.empty();
+        const std::string sTls =
+            m_bTls ? "ssl = True\ncertificate = " + sCertFile + "\nkey = " + sKeyFile + "\n" : "";
+        WriteTextFile(
+            m_oDir / "config",
+            "[server]\n" + sTls + "hosts = 127.0.0.1:" + std::to_string(m_nPort) +
+                "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + (m_oDir / "users").string() +
+                "\nhtpasswd_encryption = plain\n[storage]\n"
+                "filesystem_folder = " +
+                m_oDir.string() + "\n[rights]\ntype = owner_only\n");
+
         const std::string sConfig = (m_oDir / "config").string();
         m_nPid = fork();
         if (m_nPid == 0) {
@@ -86,12 +92,16 @@ public:
         std::error_code e;
         fs::remove_all(m_oDir, e);
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_nPort); }
+    std::string Url() const
+    {
+        return (m_bTls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_nPort);
+    }
 
 private:
     fs::path m_oDir;
     int m_nPort = 0;
     pid_t m_nPid = -1;
+    bool m_bTls = false;
 };
 
 inline bool RadicaleThere()

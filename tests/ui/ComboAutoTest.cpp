@@ -223,6 +223,21 @@ TEST_F(ComboAutoTest, KeysOpenMoveAndChooseAndTheDropButtonSelectsTheTypedEntry)
     EXPECT_EQ(m_pCombo->GetPopupState(), CzelComboAuto::kHidden);
 }
 
+TEST_F(ComboAutoTest, OpeningTheListShowsWhatWasKeptSinceTheBoxWasMade)
+{
+    // Something else (a sync run) keeps a new entry while the box is open.
+    CTcpDataTreeItem list;
+    list.SetName("AutoCompleteDb");
+    for (const char* sz : {"Berlin", "Bern", "Bonn"})
+        list.AddChild(sz)->SetChildText("name", sz);
+    m_host.SaveList("ac_adress_city", list);
+    m_pCombo->SetValue("");
+    Key(WXK_DOWN);
+    EXPECT_EQ(Shown().size(), 4u);
+    RowOf("Bonn");  // fails the test when it is not shown
+    Key(WXK_ESCAPE);
+}
+
 TEST_F(ComboAutoTest, OnlyNewValuesOfThreeCharactersAreRemembered)
 {
     const struct {

@@ -422,8 +422,19 @@ void CzelComboAuto::OnButton(wxCommandEvent& WXUNUSED(event))
         return;
     }
     CreatePopup();
+    RefreshList();
     FillList(wxEmptyString);
     ShowPopup();
+}
+
+void CzelComboAuto::RefreshList()
+{
+    // The list may have changed since the box was made (a sync run keeps the account it
+    // used); a list that cannot be read now leaves the one shown before.
+    try {
+        LoadList();
+    } catch (const std::exception&) {
+    }
 }
 
 void CzelComboAuto::OnKeyDown(wxKeyEvent& event)
@@ -504,6 +515,8 @@ void CzelComboAuto::OnText(wxCommandEvent& event)
     if (!m_bTyping)
         return;
     CreatePopup();
+    if (m_nPopup == kHidden)
+        RefreshList();
     wxString sText = m_pText->GetValue();
     sText.Trim(true).Trim(false);
     FillList(sText);

@@ -81,6 +81,8 @@ public:
     void ActivateRow(unsigned nRow);
 
 private:
+    // LoadList, keeping the list as it is when it cannot be read.
+    void RefreshList();
     void CreatePopup();
     void ChooseEntry(const wxString& sText, Strata::CTcpDataTreeItem* pEntry);
     Strata::CTcpDataTreeItem* EntryOfRow(unsigned nRow);
