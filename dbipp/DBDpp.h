@@ -44,6 +44,10 @@ public:
     virtual int SaveRecord(const std::string& sTable, const CRow& oRow) = 0;
     // The caller releases the statement.
     virtual CSth* Prepare(const std::string& sSql) = 0;
+    // Prepare for a statement run again and again (one per stored row, say): a driver may
+    // keep it compiled once released and hand it out again, its bindings cleared. The
+    // driver must outlive the statement. This one compiles it anew each time.
+    virtual CSth* PrepareKept(const std::string& sSql) { return Prepare(sSql); }
     virtual bool IsConnected() const = 0;
 
     // SaveRecord of a row tree: one entry per child of the item (see CRow::SetFromTree).

@@ -155,6 +155,10 @@ void CDBDpp_sqlite3::ClearCaches()
     for (auto& oEntry : m_mSaveStmts)
         sqlite3_finalize(oEntry.second);
     m_mSaveStmts.clear();
+    for (auto& oEntry : m_mKept)
+        sqlite3_finalize(oEntry.second);
+    m_mKept.clear();
+    ++m_nConnection;
     sqlite3_finalize(m_pSchemaVersionStmt);
     m_pSchemaVersionStmt = nullptr;
     m_mTableInfo.clear();
@@ -233,6 +237,33 @@ CSth* CDBDpp_sqlite3::Prepare(const std::string& sSql)
     if (sqlite3_prepare_v2(pDb, sSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK)
         throw CEx(sqlite3_errmsg(pDb));
     return new CDBDpp_sqlite3_Sth(pDb, pStmt, m_nBusyRetries, m_nBusyPauseMs);
+}
+
+CSth* CDBDpp_sqlite3::PrepareKept(const std::string& sSql)
+{
+    sqlite3* pDb = Db();
+    sqlite3_stmt* pStmt = nullptr;
+    const auto it = m_mKept.find(sSql);
+    if (it != m_mKept.end()) {
+        pStmt = it->second;
+        m_mKept.erase(it);
+    } else if (sqlite3_prepare_v2(pDb, sSql.c_str(), -1, &pStmt, nullptr) != SQLITE_OK) {
+        throw CEx(sqlite3_errmsg(pDb));
+    }
+    auto* pSth = new CDBDpp_sqlite3_Sth(pDb, pStmt, m_nBusyRetries, m_nBusyPauseMs);
+    pSth->KeepFor(this, sSql, m_nConnection);
+    return pSth;
+}
+
+void CDBDpp_sqlite3::GiveBack(const std::string& sSql, sqlite3_stmt* pStmt, uint64_t nConnection)
+{
+    if (nConnection != m_nConnection || !m_pDb || m_mKept.count(sSql)) {
+        sqlite3_finalize(pStmt);
+        return;
+    }
+    sqlite3_reset(pStmt);
+    sqlite3_clear_bindings(pStmt);
+    m_mKept.emplace(sSql, pStmt);
 }
 
 // ---------------------------------------------------------------- table info

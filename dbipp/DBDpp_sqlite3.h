@@ -37,6 +37,13 @@ public:
     using CDBDpp::SaveRecord;
     // Compiles the first statement; a failure raises the engine's message alone.
     CSth* Prepare(const std::string& sSql) override;
+    // Keeps the compiled statement when it is released (reset, bindings cleared) until
+    // the connection is closed; a text already handed out and not yet released is
+    // compiled again for the second caller.
+    CSth* PrepareKept(const std::string& sSql) override;
+    // Takes back a kept statement released by its holder (finalised when the connection
+    // it was compiled on has been closed since, or the text is kept already).
+    void GiveBack(const std::string& sSql, sqlite3_stmt* pStmt, uint64_t nConnection);
     bool IsConnected() const override { return m_bConnected; }
 
     // The engine's handle, null while disconnected.
@@ -76,6 +83,10 @@ private:
     // SaveRecord's compiled statements by their text: saving many rows of one
     // table compiles its statement once.
     std::unordered_map<std::string, sqlite3_stmt*> m_mSaveStmts;
+    // PrepareKept's statements not in use, by their text.
+    std::unordered_map<std::string, sqlite3_stmt*> m_mKept;
+    // Counts the connections closed: a statement kept from an earlier one is not taken back.
+    uint64_t m_nConnection = 0;
     sqlite3_stmt* m_pSchemaVersionStmt = nullptr;
     int64_t m_nSchemaVersion = -1;
 };

@@ -22,12 +22,23 @@ CDBDpp_sqlite3_Result::~CDBDpp_sqlite3_Result()
     sqlite3_finalize(m_pStmt);
 }
 
-void CDBDpp_sqlite3_Result::FillRow(sqlite3_stmt* pStmt, int nColumns, CRow& oRow)
+void CDBDpp_sqlite3_Result::FillRow(sqlite3_stmt* pStmt, int nColumns, CRow& oRow,
+                                    std::vector<SColumnSlot>& vSlots)
 {
-    oRow.Clear();
+    // The rows of one statement have the same columns: from the second row on, each value
+    // goes into its entry as it stands, where building the row again would cost a map
+    // node per column and row.
+    bool bRefill = vSlots.size() == static_cast<size_t>(nColumns) && oRow.Size() == vSlots.size();
+    for (int i = 0; bRefill && i < nColumns; ++i) {
+        const char* szName = sqlite3_column_name(pStmt, i);
+        bRefill = vSlots[i].sName == (szName ? szName : "");
+    }
+    if (!bRefill) {
+        oRow.Clear();
+        vSlots.clear();
+    }
     for (int i = 0; i < nColumns; ++i) {
         CField oField;
-        const char* szName = sqlite3_column_name(pStmt, i);
         switch (sqlite3_column_type(pStmt, i)) {
             case SQLITE_NULL:
                 oField.m_pData = "";
@@ -50,7 +61,20 @@ void CDBDpp_sqlite3_Result::FillRow(sqlite3_stmt* pStmt, int nColumns, CRow& oRo
                 }
                 break;
         }
-        oRow.Set(szName ? szName : "", oField);
+        if (bRefill) {
+            *vSlots[i].pField = oField;
+        } else {
+            const char* szName = sqlite3_column_name(pStmt, i);
+            oRow.Set(szName ? szName : "", oField);
+        }
+    }
+    // Slots only for distinct names: a name given twice keeps one entry, its last value.
+    if (!bRefill && oRow.Size() == static_cast<size_t>(nColumns)) {
+        for (int i = 0; i < nColumns; ++i) {
+            const char* szName = sqlite3_column_name(pStmt, i);
+            const std::string sName = szName ? szName : "";
+            vSlots.push_back(SColumnSlot{sName, oRow.FindEntry(sName)});
+        }
     }
 }
 
@@ -64,7 +88,7 @@ CRow* CDBDpp_sqlite3_Result::Fetch()
         const int nRc = sqlite3_step(m_pStmt);
         switch (nRc & 0xff) {
             case SQLITE_ROW:
-                FillRow(m_pStmt, m_nColumns, m_oRow);
+                FillRow(m_pStmt, m_nColumns, m_oRow, m_vSlots);
                 ++m_nRows;
                 return &m_oRow;
             case SQLITE_BUSY:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "dbipp/Result.h"
 #include "dbipp/Row.h"
 
@@ -7,6 +10,13 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace DBIpp {
+
+// A column of the row a statement fills, as the last fetch left it: its name and its
+// entry in the row.
+struct SColumnSlot {
+    std::string sName;
+    CField* pField;
+};
 
 // The rows of one compiled SQLite statement. Owns the statement.
 class CDBDpp_sqlite3_Result : public CResult {
@@ -21,8 +31,11 @@ public:
     int Rows() const override { return m_nRows; }
 
     // Puts the current row of pStmt into oRow: one entry per column, the bytes
-    // referred to where the engine keeps them (valid until the next step).
-    static void FillRow(sqlite3_stmt* pStmt, int nColumns, CRow& oRow);
+    // referred to where the engine keeps them (valid until the next step). vSlots is the
+    // caller's memory of the last fill of oRow: when the columns are named as then, their
+    // entries are refilled in place instead of the row being built again.
+    static void FillRow(sqlite3_stmt* pStmt, int nColumns, CRow& oRow,
+                        std::vector<SColumnSlot>& vSlots);
 
 private:
     sqlite3_stmt* m_pStmt;
@@ -31,6 +44,7 @@ private:
     int m_nRows = 0;
     int m_nBusyRetries;
     CRow m_oRow;
+    std::vector<SColumnSlot> m_vSlots;
 };
 
 }  // namespace DBIpp

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "dbipp/DBDpp_sqlite3.h"
 #include "dbipp/DBDpp_sqlite3_Result.h"
 #include "dbipp/Ex.h"
 
@@ -24,7 +25,10 @@ CDBDpp_sqlite3_Sth::CDBDpp_sqlite3_Sth(sqlite3* pDb, sqlite3_stmt* pStmt, int nB
 
 CDBDpp_sqlite3_Sth::~CDBDpp_sqlite3_Sth()
 {
-    sqlite3_finalize(m_pStmt);
+    if (m_pKeeper && m_pStmt)
+        m_pKeeper->GiveBack(m_sKeptSql, m_pStmt, m_nConnection);
+    else
+        sqlite3_finalize(m_pStmt);
 }
 
 sqlite3_stmt* CDBDpp_sqlite3_Sth::Stmt() const
@@ -122,6 +126,22 @@ int CDBDpp_sqlite3_Sth::Execute()
 
 CRow* CDBDpp_sqlite3_Sth::Fetch()
 {
+    if (!Step())
+        return nullptr;
+    CDBDpp_sqlite3_Result::FillRow(m_pStmt, m_nColumns, m_oRow, m_vSlots);
+    return &m_oRow;
+}
+
+bool CDBDpp_sqlite3_Sth::FetchInt64(int64_t* pn)
+{
+    if (!Step())
+        return false;
+    *pn = m_nColumns > 0 ? sqlite3_column_int64(m_pStmt, 0) : 0;
+    return true;
+}
+
+bool CDBDpp_sqlite3_Sth::Step()
+{
     sqlite3_stmt* pStmt = Stmt();
     // A busy answer comes only after the connection's busy time-out; a few more waits,
     // then the caller hears about it. Taking it for the end of the rows would let a
@@ -130,10 +150,9 @@ CRow* CDBDpp_sqlite3_Sth::Fetch()
         const int nRc = sqlite3_step(pStmt);
         switch (nRc & 0xff) {
             case SQLITE_ROW:
-                CDBDpp_sqlite3_Result::FillRow(pStmt, m_nColumns, m_oRow);
-                return &m_oRow;
+                return true;
             case SQLITE_DONE:
-                return nullptr;
+                return false;
             case SQLITE_BUSY:
                 if (nBusy < m_nBusyRetries) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(m_nBusyPauseMs));

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbipp/DBDpp_sqlite3_Result.h"
 #include "dbipp/Row.h"
 #include "dbipp/Sth.h"
 
@@ -7,6 +12,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace DBIpp {
+
+class CDBDpp_sqlite3;
 
 // A compiled SQLite statement with numbered parameters. Owns the statement.
 class CDBDpp_sqlite3_Sth : public CSth {
@@ -29,6 +36,16 @@ public:
     // The next row, or null at the end. A database that stays busy through the waits
     // raises CEx ("database is locked"): it is never taken for the end of the rows.
     CRow* Fetch() override;
+    bool FetchInt64(int64_t* pn) override;
+
+    // Hands the statement back to pDriver's kept statements when released (see
+    // CDBDpp_sqlite3::PrepareKept) instead of finalising it.
+    void KeepFor(CDBDpp_sqlite3* pDriver, const std::string& sSql, uint64_t nConnection)
+    {
+        m_pKeeper = pDriver;
+        m_sKeptSql = sSql;
+        m_nConnection = nConnection;
+    }
 
     int Params() const { return m_nParams; }
     int Columns() const { return m_nColumns; }
@@ -37,6 +54,8 @@ public:
 
 private:
     sqlite3_stmt* Stmt() const;
+    // Steps the statement, waiting out a busy database as Fetch describes; false at the end.
+    bool Step();
     void CheckIndex(int nNum) const;
     void CheckBind(int nRc) const;
 
@@ -48,6 +67,10 @@ private:
     sqlite3* m_pDb;
     sqlite3_stmt* m_pStmt;
     CRow m_oRow;
+    std::vector<SColumnSlot> m_vSlots;
+    CDBDpp_sqlite3* m_pKeeper = nullptr;
+    std::string m_sKeptSql;
+    uint64_t m_nConnection = 0;
 };
 
 }  // namespace DBIpp

@@ -72,6 +72,11 @@ CSth* CDbh::Prepare(const std::string& sSql)
     return Driver_().Prepare(sSql);
 }
 
+CSth* CDbh::PrepareKept(const std::string& sSql)
+{
+    return Driver_().PrepareKept(sSql);
+}
+
 CTableInfo CDbh::TableInfo(const std::string& sTable)
 {
     return Driver_().TableInfo(sTable);

@@ -39,6 +39,8 @@ public:
     int SaveRecord(const std::string& sTable, const CRow& oRow);
     int SaveRecord(const std::string& sTable, const Strata::CTcpDataTreeItem& oRowItem);
     CSth* Prepare(const std::string& sSql);
+    // See CDBDpp::PrepareKept.
+    CSth* PrepareKept(const std::string& sSql);
     CTableInfo TableInfo(const std::string& sTable);
 
     CDBDpp* Driver() const { return m_pDBD; }

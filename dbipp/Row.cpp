@@ -28,6 +28,12 @@ const CField* CRow::Find(const std::string& sName) const
     return it == m_mFields.end() ? nullptr : &it->second;
 }
 
+CField* CRow::FindEntry(const std::string& sName)
+{
+    const auto it = m_mFields.find(sName);
+    return it == m_mFields.end() ? nullptr : &it->second;
+}
+
 std::string CRow::GetString(const std::string& sName) const
 {
     return Field(sName).ToString();

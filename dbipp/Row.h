@@ -40,6 +40,8 @@ public:
     bool Has(const std::string& sName) const { return m_mFields.count(sName) != 0; }
     // Null when the row has no such entry.
     const CField* Find(const std::string& sName) const;
+    // The same entry for changing in place (a fetch refilling its row); null without one.
+    CField* FindEntry(const std::string& sName);
 
     // Puts an entry that refers to the caller's bytes; they must outlive the use of
     // the row.

@@ -27,6 +27,9 @@ public:
     virtual int Execute() = 0;
     // The next row of a statement with result columns, or null at the end.
     virtual CRow* Fetch() = 0;
+    // Steps to the next row like Fetch and gives its first column as an integer in *pn,
+    // without filling a row (for long runs of keys); false at the end.
+    virtual bool FetchInt64(int64_t* pn) = 0;
     // Destroys the object.
     virtual void Release();
 };

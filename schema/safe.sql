@@ -73,10 +73,13 @@ CREATE INDEX vh_row_list_guid_order ON vh_row (is_deleted, guid, id);
 CREATE INDEX vh_row_list_id ON vh_row (is_deleted, id);
 
 -- How many records are in each deletion state (-1 stands for none), kept by the triggers
--- below, so that the unfiltered list and the trash are counted without a scan.
+-- below, so that the unfiltered list and the trash are counted without a scan. "n" takes
+-- no NOT NULL: a constraint that can abort makes every write of vh_row open a statement
+-- savepoint, and at each one the full-text table writes out its pending terms as a
+-- segment of their own (a bulk store would write and merge one per record).
 CREATE TABLE vh_row_count (
   state INTEGER PRIMARY KEY,
-  n     INTEGER NOT NULL DEFAULT 0
+  n     INTEGER DEFAULT 0
 );
 CREATE TRIGGER vh_row_count_insert AFTER INSERT ON vh_row BEGIN
   INSERT OR IGNORE INTO vh_row_count (state, n) VALUES (ifnull(new.is_deleted, -1), 0);
@@ -109,4 +112,4 @@ CREATE INDEX vh_history_parent_guid ON vh_history (parent_guid);
 CREATE INDEX vh_history_guid ON vh_history (guid);
 
 -- The layout's level: safes below it are brought up to it when they are opened.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

@@ -23,6 +23,9 @@ namespace {
 const int64_t kJoinCost = 8;
 // Pages whose first and last rows are remembered.
 const size_t kAnchors = 32;
+// Matches read by docid are named in the statement itself up to this many; beyond, the
+// list's index is walked instead.
+const size_t kListedIds = 10000;
 
 const char* const kSelect =
     "select vh_row.id, vh_row.guid, vh_row.row_header, vh_row.row_type_name, "
@@ -43,9 +46,11 @@ struct SParam {
     std::string s;
 };
 
-SthPtr Prepare(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params)
+// bKept: a statement of fixed text that every load runs, kept compiled by the connection.
+SthPtr Prepare(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params,
+               bool bKept = false)
 {
-    SthPtr p(oDbh.Prepare(sSql));
+    SthPtr p(bKept ? oDbh.PrepareKept(sSql) : oDbh.Prepare(sSql));
     for (size_t i = 0; i < params.size(); ++i) {
         const int nNum = static_cast<int>(i + 1);
         if (params[i].bInt)
@@ -56,9 +61,10 @@ SthPtr Prepare(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SPa
     return p;
 }
 
-int64_t QueryInt(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params)
+int64_t QueryInt(DBIpp::CDbh& oDbh, const std::string& sSql, const std::vector<SParam>& params,
+                 bool bKept = false)
 {
-    SthPtr p = Prepare(oDbh, sSql, params);
+    SthPtr p = Prepare(oDbh, sSql, params, bKept);
     const DBIpp::CRow* pRow = p->Fetch();
     return pRow && pRow->begin() != pRow->end() ? pRow->begin()->second.ToInt64() : 0;
 }
@@ -71,7 +77,69 @@ std::vector<SParam> Texts(const std::vector<std::string>& v)
     return params;
 }
 
-using FetchedRow = std::vector<std::pair<std::string, std::string>>;
+// The rows a load read, kept flat: the columns' names once, and every value (its text up
+// to the first zero byte) zero-terminated in one buffer. The list reloads its page at every
+// scroll and search; a row then costs no allocation of its own.
+class CFetched {
+public:
+    void Clear()
+    {
+        m_names.clear();
+        m_bytes.clear();
+        m_offsets.clear();
+    }
+    // Appends a fetched row. Every row of a load comes from the same select list: the
+    // first one names the columns.
+    void Add(const DBIpp::CRow& oRow)
+    {
+        if (m_names.empty())
+            for (const auto& oEntry : oRow)
+                m_names.push_back(oEntry.first);
+        for (const auto& oEntry : oRow) {
+            m_offsets.push_back(m_bytes.size());
+            m_bytes.append(oEntry.second.m_pData, static_cast<size_t>(oEntry.second.TextLength()));
+            m_bytes.push_back('\0');
+        }
+    }
+    size_t Rows() const { return m_names.empty() ? 0 : m_offsets.size() / m_names.size(); }
+    const std::vector<std::string>& Names() const { return m_names; }
+    const char* Value(size_t nRow, size_t nColumn) const
+    {
+        return m_bytes.data() + m_offsets[nRow * m_names.size() + nColumn];
+    }
+    // Appends row nRow of another load of the same select list.
+    void AddRow(const CFetched& o, size_t nRow)
+    {
+        if (m_names.empty())
+            m_names = o.m_names;
+        for (size_t i = 0; i < o.m_names.size(); ++i) {
+            m_offsets.push_back(m_bytes.size());
+            m_bytes.append(o.Value(nRow, i));
+            m_bytes.push_back('\0');
+        }
+    }
+    // The value of the named column; empty when there is no such column.
+    std::string ValueOf(size_t nRow, const std::string& sName) const
+    {
+        for (size_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == sName)
+                return Value(nRow, i);
+        return std::string();
+    }
+    void Reverse()
+    {
+        const size_t nColumns = m_names.size();
+        for (size_t i = 0, j = Rows(); nColumns && i + 1 < j; ++i, --j)
+            std::swap_ranges(m_offsets.begin() + static_cast<std::ptrdiff_t>(i * nColumns),
+                             m_offsets.begin() + static_cast<std::ptrdiff_t>((i + 1) * nColumns),
+                             m_offsets.begin() + static_cast<std::ptrdiff_t>((j - 1) * nColumns));
+    }
+
+private:
+    std::vector<std::string> m_names;
+    std::string m_bytes;
+    std::vector<size_t> m_offsets;  // per row and column, into m_bytes
+};
 
 // Whether a page left by an earlier load can be refilled in place: only "Row" children,
 // each with nothing but its "id" attribute.
@@ -90,24 +158,25 @@ bool IsReusablePage(const CTcpDataTreeItem& oPage)
 
 // The list reloads its page at every scroll and search: a row item of the last load that
 // holds the same columns is refilled instead of freed and made again.
-void FillRowItem(const FetchedRow& oRow, CTcpDataTreeItem* pItem)
+void FillRowItem(const CFetched& rows, size_t nRow, CTcpDataTreeItem* pItem)
 {
+    const std::vector<std::string>& names = rows.Names();
     CTcpDataTreeItem* pChild = pItem->GetFirstChild();
-    auto it = oRow.begin();
-    for (; it != oRow.end() && pChild; ++it, pChild = pChild->GetNext()) {
-        if (pChild->IsBinary() || !pChild->GetName() || it->first != pChild->GetName())
+    size_t i = 0;
+    for (; i < names.size() && pChild; ++i, pChild = pChild->GetNext()) {
+        if (pChild->IsBinary() || !pChild->GetName() || names[i] != pChild->GetName())
             break;
-        pChild->SetText(it->second);
+        pChild->SetText(rows.Value(nRow, i));
     }
-    if (it == oRow.end() && !pChild)
+    if (i == names.size() && !pChild)
         return;
     while (CTcpDataTreeItem* p = pItem->GetFirstChild())
         p->Remove();
-    for (const auto& oColumn : oRow)
-        pItem->AddChild(oColumn.first, oColumn.second);
+    for (i = 0; i < names.size(); ++i)
+        pItem->AddChild(names[i].c_str(), rows.Value(nRow, i));
 }
 
-void FillPage(const std::vector<FetchedRow>& rows, int64_t nStart, CTcpDataTreeItem* pPage)
+void FillPage(const CFetched& rows, int64_t nStart, CTcpDataTreeItem* pPage)
 {
     if (!IsReusablePage(*pPage)) {
         pPage->Clear();
@@ -115,12 +184,12 @@ void FillPage(const std::vector<FetchedRow>& rows, int64_t nStart, CTcpDataTreeI
     }
     CTcpDataTreeItem* pReuse = pPage->GetFirstChild();
     int64_t nIndex = nStart;
-    for (const FetchedRow& oRow : rows) {
+    for (size_t nRow = 0; nRow < rows.Rows(); ++nRow) {
         CTcpDataTreeItem* pItem = pReuse ? pReuse : pPage->AddChild("Row");
         if (pReuse)
             pReuse = pReuse->GetNext();
         pItem->SetAttr("id", std::to_string(nIndex++));
-        FillRowItem(oRow, pItem);
+        FillRowItem(rows, nRow, pItem);
     }
     while (pReuse) {
         CTcpDataTreeItem* pLeft = pReuse;
@@ -129,12 +198,17 @@ void FillPage(const std::vector<FetchedRow>& rows, int64_t nStart, CTcpDataTreeI
     }
 }
 
-std::string ValueOf(const FetchedRow& oRow, const std::string& sName)
+// "a, b, c": ids for an "in (...)" of a statement.
+std::string IdList(std::vector<int64_t>::const_iterator first,
+                   std::vector<int64_t>::const_iterator last)
 {
-    for (const auto& oColumn : oRow)
-        if (oColumn.first == sName)
-            return oColumn.second;
-    return std::string();
+    std::string s;
+    for (auto it = first; it != last; ++it) {
+        if (it != first)
+            s += ", ";
+        s += std::to_string(*it);
+    }
+    return s;
 }
 }  // namespace
 
@@ -163,8 +237,8 @@ CvhListPager::CvhListPager(const SvhListSearch& oSearch) : m_oSearch(oSearch)
 
 bool CvhListPager::StillCounted(DBIpp::CDbh& oDbh)
 {
-    const int64_t nChanges = QueryInt(oDbh, "select total_changes();", {});
-    const int64_t nVersion = QueryInt(oDbh, "PRAGMA data_version;", {});
+    const int64_t nChanges = QueryInt(oDbh, "select total_changes();", {}, true);
+    const int64_t nVersion = QueryInt(oDbh, "PRAGMA data_version;", {}, true);
     const bool bSame = m_nCount >= 0 && m_pCountedOn == &oDbh && nChanges == m_nChanges &&
                        nVersion == m_nDataVersion;
     m_nChanges = nChanges;
@@ -181,7 +255,7 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
     m_nInState = 0;
     bool bBelow = false, bAbove = false, bNull = false;  // records in other states
     {
-        SthPtr p = Prepare(oDbh, "select state, n from vh_row_count;", {});
+        SthPtr p = Prepare(oDbh, "select state, n from vh_row_count;", {}, true);
         while (const DBIpp::CRow* pRow = p->Fetch()) {
             const int64_t n = pRow->Field("n").ToInt64();
             const int64_t nOf = pRow->Field("state").ToInt64();
@@ -198,14 +272,24 @@ void CvhListPager::Count(DBIpp::CDbh& oDbh)
         m_nMatches = m_nCount = m_nInState;
         return;
     }
-    // The matches in any state: the bare full-text count.
-    std::string sSql = "select count(*) from vh_row_keys where " + m_filters.back() + " MATCH ?";
+    // The matches in any state, read once: the list's walks test their rows against them,
+    // and a few are named to the statement that reads them.
+    std::string sSql = "select docid from vh_row_keys where " + m_filters.back() + " MATCH ?";
     std::vector<std::string> args{m_params.back()};
     if (m_filters.size() > 1) {
         sSql += " and docid in (select docid from vh_row_keys where " + m_filters[0] + " MATCH ?)";
         args.push_back(m_params[0]);
     }
-    m_nMatches = QueryInt(oDbh, sSql + ";", Texts(args));
+    m_matches.clear();
+    {
+        SthPtr p = Prepare(oDbh, sSql + ";", Texts(args));
+        int64_t nDocid = 0;
+        while (p->FetchInt64(&nDocid))
+            m_matches.push_back(nDocid);
+    }
+    if (!std::is_sorted(m_matches.begin(), m_matches.end()))
+        std::sort(m_matches.begin(), m_matches.end());
+    m_nMatches = static_cast<int64_t>(m_matches.size());
     if (m_nMatches == 0) {
         m_nCount = 0;
         return;
@@ -275,7 +359,7 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
         nPageSize = 0;
     m_nLastSkipped = 0;
     DBIpp::CDbh& oDbh = g_f_Dbh(pDbh);
-    std::vector<FetchedRow> rows;
+    CFetched rows;
     try {
         if (!StillCounted(oDbh)) {
             m_anchors.clear();
@@ -305,25 +389,31 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                 // matches read by docid are all read, then sorted.
                 const int64_t nWalk = (oPlan.nOffset + nRows) * std::max<int64_t>(m_nInState, 1) /
                                       std::max<int64_t>(nCount, 1);
-                oPlan.bJoin = m_nMatches * kJoinCost < nWalk;
+                oPlan.bJoin = m_nMatches * kJoinCost < nWalk && m_matches.size() <= kListedIds;
             }
             auto Read = [&](const SPlan& p, int64_t nLimit) {
-                rows.clear();
+                rows.Clear();
                 m_nLastSkipped = p.nOffset;
                 const bool bIdOrder = m_oSearch.sSortColumn == "id";
                 const bool bAscending = m_oSearch.bAscending != p.bReverse;
                 const std::string sDir = bAscending ? " asc" : " desc";
-                // Reading the matches by docid: the deletion state must not lead the engine to
-                // the list's indexes, or it would walk all of them instead.
-                std::string sBase = kSelect + std::string(p.bJoin ? "+" : "") +
+                // A search walks the list's index reading ids only and keeps the matches
+                // here; their rows are read afterwards. Few matches are named to the
+                // statement, which reads them by id (the deletion state must then not lead
+                // the engine to the list's indexes, or it would walk all of them instead).
+                const bool bTestHere = !m_filters.empty() && !p.bJoin;
+                std::string sBase = (bTestHere ? std::string("select vh_row.id from vh_row where ")
+                                               : std::string(kSelect)) +
+                                    (p.bJoin ? "+" : "") +
                                     "vh_row.is_deleted=" + (m_oSearch.bTrash ? "1" : "0");
-                std::vector<SParam> base;
-                for (size_t i = 0; i < m_filters.size(); ++i) {
-                    sBase += std::string(" and ") + (p.bJoin && i == 0 ? "" : "+") +
-                             "vh_row.id in (select docid from vh_row_keys where " + m_filters[i] +
-                             " MATCH ?)";
-                    base.push_back(SParam{false, 0, m_params[i]});
-                }
+                if (p.bJoin)
+                    sBase +=
+                        " and vh_row.id in (" + IdList(m_matches.begin(), m_matches.end()) + ")";
+                const std::vector<SParam> base;
+                std::vector<int64_t> ids;  // the matches kept by a walk, in its order
+                auto IsMatch = [this](int64_t nId) {
+                    return std::binary_search(m_matches.begin(), m_matches.end(), nId);
+                };
                 const std::string sColumn = "vh_row." + m_oSearch.sSortColumn;
                 const std::string sOrder = " order by " +
                                            (bIdOrder ? std::string() : sColumn + sDir + ", ") +
@@ -336,17 +426,29 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                                const std::string& sOrderBy, int64_t nMax, int64_t nSkip) {
                     std::vector<SParam> params = base;
                     params.insert(params.end(), more.begin(), more.end());
+                    int64_t n = 0;
+                    if (bTestHere) {
+                        SthPtr pSth = Prepare(oDbh, sBase + sWhere + sOrderBy + ";", params);
+                        int64_t nId = 0;
+                        while (n < nMax && pSth->FetchInt64(&nId)) {
+                            if (!IsMatch(nId))
+                                continue;
+                            if (nSkip > 0) {
+                                --nSkip;
+                                continue;
+                            }
+                            ids.push_back(nId);
+                            ++n;
+                        }
+                        return n;
+                    }
                     SthPtr pSth =
                         Prepare(oDbh,
                                 sBase + sWhere + sOrderBy + " limit " + std::to_string(nMax) +
                                     " offset " + std::to_string(nSkip) + ";",
                                 params);
-                    int64_t n = 0;
                     while (const DBIpp::CRow* pRow = pSth->Fetch()) {
-                        FetchedRow oRow;
-                        for (const auto& oEntry : *pRow)
-                            oRow.emplace_back(oEntry.first, oEntry.second.ToString());
-                        rows.push_back(std::move(oRow));
+                        rows.Add(*pRow);
                         ++n;
                     }
                     return n;
@@ -372,32 +474,63 @@ bool CvhListPager::LoadPage(int64_t nStart, int nPageSize, CTcpDataTreeItem* pPa
                             std::vector<SParam> params = base;
                             params.push_back(oKey);
                             params.push_back(oId);
-                            nSkip = p.nOffset -
-                                    QueryInt(oDbh,
-                                             "select count(*) from vh_row where " +
-                                                 sBase.substr(std::strlen(kSelect)) + sSame + ";",
-                                             params);
+                            const std::string sWhere =
+                                sBase.substr(sBase.find(" from vh_row where ") + 19) + sSame;
+                            int64_t nRun = 0;
+                            if (bTestHere) {
+                                SthPtr pSth = Prepare(
+                                    oDbh, "select vh_row.id from vh_row where " + sWhere + ";",
+                                    params);
+                                int64_t nId = 0;
+                                while (pSth->FetchInt64(&nId))
+                                    nRun += IsMatch(nId) ? 1 : 0;
+                            } else {
+                                nRun = QueryInt(oDbh,
+                                                "select count(*) from vh_row where " + sWhere + ";",
+                                                params);
+                            }
+                            nSkip = p.nOffset - nRun;
                         }
                         Run(" and " + sColumn + szBeyond + "?", {oKey}, sOrder, nLimit - nSame,
                             nSkip);
                     }
                 }
+                if (!ids.empty()) {
+                    // The rows of the matches kept, in the walk's order.
+                    std::vector<int64_t> sorted = ids;
+                    std::sort(sorted.begin(), sorted.end());
+                    CFetched found;
+                    SthPtr pSth = Prepare(oDbh,
+                                          std::string(kSelect) + "vh_row.id in (" +
+                                              IdList(sorted.begin(), sorted.end()) + ");",
+                                          {});
+                    while (const DBIpp::CRow* pRow = pSth->Fetch())
+                        found.Add(*pRow);
+                    std::map<int64_t, size_t> at;
+                    for (size_t i = 0; i < found.Rows(); ++i)
+                        at[std::strtoll(found.ValueOf(i, "id").c_str(), nullptr, 10)] = i;
+                    for (int64_t nId : ids) {
+                        const auto it = at.find(nId);
+                        if (it != at.end())
+                            rows.AddRow(found, it->second);
+                    }
+                }
                 if (p.bReverse)
-                    std::reverse(rows.begin(), rows.end());
+                    rows.Reverse();
             };
             Read(oPlan, nRows);
-            if (static_cast<int64_t>(rows.size()) != nRows && (oPlan.pAnchor || oPlan.bReverse)) {
+            if (static_cast<int64_t>(rows.Rows()) != nRows && (oPlan.pAnchor || oPlan.bReverse)) {
                 // A key that compares as no value (an SQL NULL) cannot anchor a walk: the
                 // plain walk from the top is always right.
                 m_anchors.clear();
                 Read(SPlan{nullptr, false, nStart, oPlan.bJoin}, nRows);
             }
             // A key read back as empty may have been NULL: such rows anchor nothing.
-            for (size_t i : {size_t(0), rows.size() - 1}) {
-                if (i >= rows.size())
+            for (size_t i : {size_t(0), rows.Rows() - 1}) {
+                if (i >= rows.Rows())
                     continue;
-                const std::string sKey = ValueOf(rows[i], m_oSearch.sSortColumn);
-                const int64_t nId = std::strtoll(ValueOf(rows[i], "id").c_str(), nullptr, 10);
+                const std::string sKey = rows.ValueOf(i, m_oSearch.sSortColumn);
+                const int64_t nId = std::strtoll(rows.ValueOf(i, "id").c_str(), nullptr, 10);
                 if (!sKey.empty())
                     Remember(SAnchor{nStart + static_cast<int64_t>(i), sKey, nId});
             }

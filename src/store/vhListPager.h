@@ -64,9 +64,10 @@ private:
     std::vector<SAnchor> m_anchors;
     // The count and what it was made from, kept while the safe is unchanged.
     int64_t m_nCount = -1;
-    int64_t m_nMatches = 0;   // full-text matches of the filters (any state)
-    int64_t m_nInState = 0;   // records in the listed state
-    int64_t m_nChanges = -1;  // the connection's total_changes() then
+    int64_t m_nMatches = 0;          // full-text matches of the filters (any state)
+    std::vector<int64_t> m_matches;  // their docids (the records' ids), ascending
+    int64_t m_nInState = 0;          // records in the listed state
+    int64_t m_nChanges = -1;         // the connection's total_changes() then
     int64_t m_nDataVersion = -1;
     const DBIpp::CDbh* m_pCountedOn = nullptr;
     int64_t m_nLastSkipped = 0;

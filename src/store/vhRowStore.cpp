@@ -3,7 +3,11 @@
 #include <wx/datetime.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "dbipp/Dbh.h"
 #include "dbipp/Ex.h"
@@ -65,18 +69,41 @@ bool DoRowChange(const std::string& sSql, bool bOwnTransaction)
 // an older version) goes too; the content table has an index on the guid (see the
 // schema), so it is found by lookup, and the full-text index is not asked (which would
 // make it write out the terms pending in the transaction at every record).
-std::string SearchRowSql(int64_t nId, const std::string& sGuid, const std::string& sSearch,
-                         const std::string& sCategories)
+//
+// The rows to replace are looked up first and removed one statement each: a delete that
+// may change several rows (one through a subquery) makes the engine open a statement
+// savepoint, and at every savepoint the full-text table writes its pending terms out as a
+// segment of their own, to be merged again and again. A bulk store would then write one
+// segment per record.
+void WriteSearchRow(DBIpp::CDbh& oDbh, int64_t nId, const std::string& sGuid,
+                    const std::string& sSearch, const std::string& sCategories)
 {
-    const std::string sLit = g_f_SqlLiteral(sGuid);
-    const std::string sId = std::to_string(nId);
-    return "delete from vh_row_keys where docid in (select docid from vh_row_keys_content where "
-           "c0parent_guid=" +
-           sLit + " or docid=" + sId +
-           ");\n"
-           "insert into vh_row_keys(docid, parent_guid, search_keys, vh_categorys) values(" +
-           sId + ", " + sLit + ", " + g_f_SqlLiteral(sSearch) + ", " + g_f_SqlLiteral(sCategories) +
-           ");\n";
+    std::vector<int64_t> old;
+    {
+        DBIpp::CSthPtr p(oDbh.PrepareKept(
+            "select docid from vh_row_keys_content where c0parent_guid=? or docid=?;"));
+        p->BindText(1, sGuid.data(), static_cast<int>(sGuid.size()));
+        p->BindInt64(2, nId);
+        while (const DBIpp::CRow* pRow = p->Fetch())
+            old.push_back(pRow->begin()->second.ToInt64());
+    }
+    if (!old.empty()) {
+        DBIpp::CSthPtr p(oDbh.PrepareKept("delete from vh_row_keys where docid=?;"));
+        for (int64_t nDocid : old) {
+            p->BindInt64(1, nDocid);
+            p->Execute();
+        }
+    }
+    // The three statements are kept compiled by the connection: a bulk store runs them for
+    // every record.
+    DBIpp::CSthPtr p(
+        oDbh.PrepareKept("insert into vh_row_keys(docid, parent_guid, search_keys, "
+                         "vh_categorys) values(?, ?, ?, ?);"));
+    p->BindInt64(1, nId);
+    p->BindText(2, sGuid.data(), static_cast<int>(sGuid.size()));
+    p->BindText(3, sSearch.data(), static_cast<int>(sSearch.size()));
+    p->BindText(4, sCategories.data(), static_cast<int>(sCategories.size()));
+    p->Execute();
 }
 
 std::string PackValue(const CTcpDataTreeItem& oValue)
@@ -103,7 +130,16 @@ std::string g_f_SqlLiteral(const std::string& sValue)
 
 std::string g_f_TimeStampUtc()
 {
-    return wxDateTime::Now().Format("%Y-%m-%d %H:%M:%S", wxDateTime::UTC).ToStdString();
+    // Every stored row takes a stamp, and formatting one costs more than the rest of a
+    // row's preparation: the text is made once a second (per thread).
+    thread_local std::time_t s_nLast = static_cast<std::time_t>(-1);
+    thread_local std::string s_sLast;
+    const std::time_t nNow = std::time(nullptr);
+    if (nNow != s_nLast) {
+        s_sLast = wxDateTime(nNow).Format("%Y-%m-%d %H:%M:%S", wxDateTime::UTC).ToStdString();
+        s_nLast = nNow;
+    }
+    return s_sLast;
 }
 
 bool FzelGetRowQ(DBIpp::CDbh* pDbh, CTcpDataTreeItem* pOut)
@@ -221,7 +257,7 @@ int64_t SaveWithSearchRow(CTcpDataTreeItem& oRecord, const SSearchTexts& t, bool
     oResult.SetName("Result");
     FzelSaveRow(&oResult, oRecord, bKeepTime, pDbh);
     const int64_t nId = ToInt64(oResult.GetChildText("LastInsertedId"));
-    g_f_Dbh(pDbh).Do(SearchRowSql(nId, t.sGuid, t.sSearch, t.sCategories));
+    WriteSearchRow(g_f_Dbh(pDbh), nId, t.sGuid, t.sSearch, t.sCategories);
     return nId;
 }
 }  // namespace
@@ -237,11 +273,16 @@ bool StoreRecord(CTcpDataTreeItem& oRecord, bool bOwnTransaction)
         "sha1", Strata::CSha1::Digest(pData->GetData(), static_cast<size_t>(pData->GetDataLen())));
     pRow->SetChildText("is_deleted", "0");
     try {
-        // Nested in the caller's transaction when there is one: a savepoint keeps the row
-        // and its search row together either way.
-        CvhTransaction oTx;
+        // A transaction of its own (a savepoint inside the caller's) keeps the row and its
+        // search row together. Without one the caller's transaction holds them: a savepoint
+        // per record would make the full-text table write out its pending terms at every
+        // record (see WriteSearchRow), which made bulk stores several times slower.
+        std::optional<CvhTransaction> oTx;
+        if (bOwnTransaction)
+            oTx.emplace();
         SaveWithSearchRow(oRecord, t, !bOwnTransaction, nullptr);
-        oTx.Commit();
+        if (oTx)
+            oTx->Commit();
     } catch (const DBIpp::CEx& e) {
         g_f_ShowMessage(e.what());
         return false;

@@ -40,10 +40,13 @@ void FzelSaveRow(Strata::CTcpDataTreeItem* pResult, Strata::CTcpDataTreeItem& oR
                  bool bKeepTime, DBIpp::CDbh* pDbh);
 
 // The editors' save of a record with its search row, in g_oDbh. With bOwnTransaction it
-// runs in a transaction of its own and the record gets the current time; without, the
-// caller's transaction holds it and a time the record already carries is kept. A database
-// error is rolled back (if this call began the transaction) and shown through the
-// notifier, and the result is false; other errors pass on after the same rollback.
+// runs in a transaction of its own (a savepoint when the caller holds one) and the record
+// gets the current time; a database error is rolled back, so that the row and its search
+// row are written together or not at all. Without, it writes straight into the caller's
+// transaction (no savepoint: bulk stores stay fast) and a time the record already carries
+// is kept; after a failure the caller must roll its transaction back, since the row may
+// then be written without its search row. Either way a database error is shown through
+// the notifier and the result is false; other errors pass on (after the rollback).
 bool StoreRecord(Strata::CTcpDataTreeItem& oRecord, bool bOwnTransaction);
 // Stores a record that came from another copy of the safe into pDbh (g_oDbh when null),
 // with its search row, inside the caller's transaction. Its "sha1", "last_update" and

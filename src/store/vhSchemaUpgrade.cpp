@@ -27,9 +27,11 @@ int64_t QueryInt(DBIpp::CDbh& oDbh, const std::string& sSql)
     return pRow->begin()->second.ToInt64();
 }
 
-// The objects of level 1, as the template has them (schema/safe.sql); a safe that
-// already holds some of them keeps those.
-const char* const kLevel1 = R"sql(
+// The list's objects as the template has them (schema/safe.sql); a safe that already
+// holds some of them keeps those, except the counts, which are made and counted afresh
+// (level 1 had them with a NOT NULL that made bulk stores slow; see the template).
+const char* const kListObjects = R"sql(
+DROP TABLE IF EXISTS vh_row_count;
 CREATE INDEX IF NOT EXISTS vh_row_list_update ON vh_row (is_deleted, last_update, id, guid,
   row_header, row_type_name, row_created);
 CREATE INDEX IF NOT EXISTS vh_row_list_header ON vh_row (is_deleted, row_header, id);
@@ -37,9 +39,9 @@ CREATE INDEX IF NOT EXISTS vh_row_list_type ON vh_row (is_deleted, row_type_name
 CREATE INDEX IF NOT EXISTS vh_row_list_created ON vh_row (is_deleted, row_created, id);
 CREATE INDEX IF NOT EXISTS vh_row_list_guid_order ON vh_row (is_deleted, guid, id);
 CREATE INDEX IF NOT EXISTS vh_row_list_id ON vh_row (is_deleted, id);
-CREATE TABLE IF NOT EXISTS vh_row_count (
+CREATE TABLE vh_row_count (
   state INTEGER PRIMARY KEY,
-  n     INTEGER NOT NULL DEFAULT 0
+  n     INTEGER DEFAULT 0
 );
 CREATE TRIGGER IF NOT EXISTS vh_row_count_insert AFTER INSERT ON vh_row BEGIN
   INSERT OR IGNORE INTO vh_row_count (state, n) VALUES (ifnull(new.is_deleted, -1), 0);
@@ -108,7 +110,7 @@ void g_f_UpgradeSafeSchema(DBIpp::CDbh* pDbh)
         return;
     }
     CvhTransaction oTx(pDbh);
-    oDbh.Do(kLevel1);
+    oDbh.Do(kListObjects);
     if (!g_f_SearchRowsNameTheirRecords(pDbh))
         g_f_RenumberSearchRows(pDbh);
     oDbh.Do("PRAGMA user_version = " + std::to_string(kvhSchemaLevel) + ";");

@@ -9,7 +9,7 @@ class CDbh;
 }
 
 // The layout level of the template and of every upgraded safe.
-constexpr int kvhSchemaLevel = 1;
+constexpr int kvhSchemaLevel = 2;
 
 // Upgrades the safe on pDbh (null: g_oDbh) when its user_version is below kvhSchemaLevel,
 // in one transaction, and sets the level. A safe at the level whose highest search row
@@ -18,8 +18,9 @@ constexpr int kvhSchemaLevel = 1;
 // Level 1 adds the list's indexes, the record counts and their triggers, and gives every
 // search row its record's id as docid: search rows that do not (made before, or written
 // by another program) are renumbered by their parent_guid and the full-text index rebuilt;
-// search rows of no record are dropped. Raises DBIpp::CEx when the safe cannot be written
-// (nothing is then changed).
+// search rows of no record are dropped. Level 2 makes the record counts again (their
+// table without NOT NULL, which kept bulk stores from batching their search rows). Raises
+// DBIpp::CEx when the safe cannot be written (nothing is then changed).
 void g_f_UpgradeSafeSchema(DBIpp::CDbh* pDbh = nullptr);
 
 // Whether every search row's docid is the id of the record its parent_guid names, with at

@@ -151,6 +151,44 @@ TEST_F(DbTest, FetchedFieldsTellNullEmptyBlobAndText) {
     }
 }
 
+TEST_F(DbTest, EveryFetchedRowCarriesItsOwnValues) {
+    // A statement's later rows refill its row in place: each value, its kind and its
+    // length must be that row's, also where two columns share a name.
+    m_oDbh.Do(
+        "create table t(a, b); insert into t values('first', x'0102'), (NULL, 'text'), "
+        "('', NULL), ('last one', x'');");
+    auto Show = [](const CRow& oRow) {
+        std::string s;
+        for (const auto& oEntry : oRow)
+            s += oEntry.first + "=" + (oEntry.second.m_bBlob ? "blob:" : "") +
+                 std::string(oEntry.second.m_pData, static_cast<size_t>(oEntry.second.m_nLength)) +
+                 " ";
+        return s;
+    };
+    struct Case {
+        const char* szSql;
+        const char* szRows;
+    };
+    const Case aCases[] = {
+        {"select a, b from t order by rowid",
+         "a=first b=blob:\x01\x02 |a= b=text |a= b= |a=last one b=blob: |"},
+        {"select a as v, b as v from t order by rowid", "v=blob:\x01\x02 |v=text |v= |v=blob: |"},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.szSql);
+        std::string sRows;
+        std::unique_ptr<CResult> pResult(m_oDbh.Query(c.szSql));
+        while (const CRow* pRow = pResult->Fetch())
+            sRows += Show(*pRow) + "|";
+        std::unique_ptr<CSth> pSth(m_oDriver.Prepare(c.szSql));
+        std::string sSthRows;
+        while (const CRow* pRow = pSth->Fetch())
+            sSthRows += Show(*pRow) + "|";
+        EXPECT_EQ(sRows, c.szRows);
+        EXPECT_EQ(sSthRows, c.szRows);
+    }
+}
+
 TEST_F(DbTest, RowAccessors) {
     std::unique_ptr<CResult> pResult(
         m_oDbh.Query("select '12abc' as a, '' as b, '  -42' as c, 'abc' as d, '99999999999' as e, NULL as f, "
@@ -199,6 +237,37 @@ TEST_F(DbTest, PreparedStatementsBindRunAgainAndFetch) {
     EXPECT_EQ(pRow->GetString("s"), "row 1");
     ASSERT_NE(pSelect->Fetch(), nullptr);
     EXPECT_EQ(pSelect->Fetch(), nullptr);
+}
+
+TEST_F(DbTest, KeptStatementsComeBackClearedAndStayWithTheirConnection) {
+    m_oDbh.Do("create table t(i INTEGER); insert into t values(1), (2), (3);");
+    const std::string sSql = "select count(*) as n, ifnull(?1, 'none') as p from t where i >= ifnull(?1, 0)";
+    auto Run = [](CSth& oSth) {
+        const CRow* pRow = oSth.Fetch();
+        return pRow ? pRow->GetString("n") + "/" + pRow->GetString("p") : std::string("no row");
+    };
+    {
+        std::unique_ptr<CSth> pFirst(m_oDriver.PrepareKept(sSql));
+        pFirst->BindInt(1, 2);
+        EXPECT_EQ(Run(*pFirst), "2/2");
+        // Still held: a second caller of the same text gets a statement of its own.
+        std::unique_ptr<CSth> pSecond(m_oDriver.PrepareKept(sSql));
+        pSecond->BindInt(1, 3);
+        EXPECT_EQ(Run(*pSecond), "1/3");
+    }
+    {
+        // Given back part-way, bound: handed out again reset, with nothing bound.
+        std::unique_ptr<CSth> pAgain(m_oDriver.PrepareKept(sSql));
+        EXPECT_EQ(Run(*pAgain), "3/none");
+    }
+    // Released after its connection was closed, a statement is not kept for the next one:
+    // it would read the file it was compiled on.
+    std::unique_ptr<CSth> pOld(m_oDriver.PrepareKept(sSql));
+    dbtest::OpenKeyed(m_oDbh, m_oDriver, m_pDir / "other.base");
+    m_oDbh.Do("create table t(i INTEGER); insert into t values(7);");
+    pOld.reset();
+    std::unique_ptr<CSth> pNew(m_oDriver.PrepareKept(sSql));
+    EXPECT_EQ(Run(*pNew), "1/none");
 }
 
 TEST_F(DbTest, BindingPastTheParametersIsRefused) {

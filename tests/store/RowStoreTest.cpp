@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "QueryRows.h"
 #include "SafeFixture.h"
@@ -150,6 +151,37 @@ TEST_F(RowStoreTest, SearchRowIsWrittenInTheRecordsTransactionAndRolledBackWithI
     EXPECT_EQ(Count("select count(*) as n from vh_row;"), 0);
     // ...and leaves no transaction open.
     EXPECT_NO_THROW(g_oDbh.Do("BEGIN;\nCOMMIT;\n"));
+}
+
+TEST_F(RowStoreTest, RecordsStoredInOneTransactionReachTheSearchIndexTogether)
+{
+    // An import stores thousands of records in the caller's transaction. Were the search
+    // terms written out at every record, the full-text table would hold a segment per
+    // record and merge them over and over (an import of 100,000 took minutes).
+    auto Store = [](const std::string& sNote) {
+        CvhTransaction oTx;
+        for (int i = 0; i < 40; ++i) {
+            Strata::CTcpDataTreeItem rec;
+            Strata::CTcpDataTreeItem* pRow =
+                Record(rec, "1700000000.9." + std::to_string(i), "Bulk " + std::to_string(i));
+            const std::string sId =
+                One("select id from vh_row where guid='" + pRow->GetChildText("guid") + "';", "id");
+            if (sId != "<none>")
+                pRow->SetChildText("id", sId);
+            pRow->FindChild("row_data_tree")->SetChildText("note", sNote);
+            ASSERT_TRUE(StoreRecord(rec, false));
+        }
+        oTx.Commit();
+    };
+    Store("first words");
+    EXPECT_EQ(Count("select count(*) as n from vh_row_keys_segdir;"), 1);
+    Store("second words");  // each record stored again: its search row replaced
+    EXPECT_EQ(Count("select count(*) as n from vh_row_keys_segdir;"), 2);
+    EXPECT_EQ(Count("select count(*) as n from vh_row_keys;"), 40);
+    EXPECT_EQ(Count("select count(*) as n from vh_row_keys where vh_row_keys match 'second';"), 40);
+    EXPECT_EQ(Count("select count(*) as n from vh_row_keys where vh_row_keys match 'first';"), 0);
+    EXPECT_EQ(One("select n from vh_row_count where state=0;", "n"), "40");
+    EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 
 TEST_F(RowStoreTest, DeletingTwiceRaisesTheMarkAndStoringAgainRestores)

@@ -9,6 +9,7 @@
 #include "store/vhRowStore.h"
 #include "store/vhSchemaUpgrade.h"
 #include "store/vhSearch.h"
+#include "store/vhTransaction.h"
 
 namespace {
 
@@ -102,6 +103,44 @@ TEST_F(SchemaUpgradeTest, OldSafeGetsItsSearchRowsRenumberedAndIsSearchedAsBefor
     ASSERT_TRUE(Open(m_sDbguid, "pw"));
     EXPECT_TRUE(g_f_SearchRowsNameTheirRecords());
     EXPECT_EQ(Found("market"), "1: g2");
+    EXPECT_TRUE(m_oMessages.Messages().empty());
+}
+
+TEST_F(SchemaUpgradeTest, CountsOfTheFirstLevelAreMadeAgainSoThatBulkStoresBatch)
+{
+    const std::string sCounts = "select sql from sqlite_master where name='vh_row_count';";
+    const std::string sNewCounts = One(sCounts, "sql");
+    CTcpDataTreeItem rec;
+    MakeRecord(rec, "g1", "Note", "Kept", {}, {});
+    MakeRecord(rec, "g2", "Note", "Trashed", {}, {});
+    g_oDbh.Do("update vh_row set is_deleted=1 where guid='g2';");
+    // The first level's counts: a NOT NULL column, and a count gone wrong meanwhile.
+    g_oDbh.Do(
+        "DROP TABLE vh_row_count;"
+        "CREATE TABLE vh_row_count (state INTEGER PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0);"
+        "INSERT INTO vh_row_count VALUES (0, 7);"
+        "PRAGMA user_version = 1;");
+    g_f_CloseSafe();
+
+    ASSERT_TRUE(Open(m_sDbguid, "pw"));
+    EXPECT_EQ(One("PRAGMA user_version;", "user_version"), std::to_string(kvhSchemaLevel));
+    EXPECT_EQ(One(sCounts, "sql"), sNewCounts);
+    EXPECT_EQ(One("select group_concat(state || '=' || n) as c from (select * from vh_row_count "
+                  "order by state);",
+                  "c"),
+              "0=1,1=1");
+    const std::string sSegments = "select count(*) as n from vh_row_keys_segdir;";
+    const int nBefore = std::stoi(One(sSegments, "n"));
+    {
+        CvhTransaction oTx;
+        for (const char* szGuid : {"g3", "g4", "g5"}) {
+            MakeRecord(rec, szGuid, "Note", "Batch", {}, {}, false);
+            ASSERT_TRUE(StoreRecord(rec, false));
+        }
+        oTx.Commit();
+    }
+    EXPECT_EQ(std::stoi(One(sSegments, "n")), nBefore + 1) << "one segment for the batch";
+    EXPECT_EQ(Found("batch"), "3: g3 g4 g5");
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 
