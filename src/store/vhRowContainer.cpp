@@ -180,6 +180,7 @@ void g_f_TakeInRowContainer(CTcpDataTreeItem& oContainer)
 {
     if (!g_f_IsForeignContainer(oContainer))
         return;
+    RefuseLargeAttachments(oContainer);
     CvhTransaction oTx;
     StoreAttachments(oContainer);
     CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
@@ -194,6 +195,8 @@ int g_f_FileRowContainer(const CTcpDataTreeItem& oContainer, const std::string& 
     if (sKey.empty() || sKey == g_szCategoryRootKey || sKey == g_szCategoryTrashKey)
         throw vhExStd("records are not filed under the category '" + sKey + "'");
     const bool bForeign = g_f_IsForeignContainer(oContainer);
+    if (bForeign)
+        RefuseLargeAttachments(oContainer);
     const CTcpDataTreeItem* pRows = oContainer.FindChild("vh_row");
     int nStored = 0;
     CvhTransaction oTx;

@@ -46,9 +46,11 @@ void g_f_ContainerRecord(const Strata::CTcpDataTreeItem& oRow, Strata::CTcpDataT
 // its attachments in this safe (an attachment whose guid this safe has is updated, any
 // other inserted) and sets the "id" of each record row to this safe's row number of its
 // guid (empty when this safe does not have it), so that a later save of the record
-// updates or inserts the right row. The records themselves are not stored. One
-// transaction; on any failure nothing is stored and the exception passes on (DBIpp::CEx
-// from the database). A container of the open safe is left as it is.
+// updates or inserts the right row. The records themselves are not stored. Attachments
+// larger than the option AttachMaxSize refuse the whole container before anything is
+// stored (vhExStd with the text of "msg-attach-max-size"). One transaction; on any
+// failure nothing is stored and the exception passes on (DBIpp::CEx from the database). A
+// container of the open safe is left as it is.
 void g_f_TakeInRowContainer(Strata::CTcpDataTreeItem& oContainer);
 
 // Files the container's records under the category sKey, whose title is sTitle: each
@@ -63,7 +65,9 @@ void g_f_TakeInRowContainer(Strata::CTcpDataTreeItem& oContainer);
 // does. Rows without a guid or a field tree are skipped.
 //
 // One transaction for the whole drop: any failure takes everything back and raises:
-// vhExStd for the root ("0") or the trash as the category, for a record of the open safe
+// vhExStd for the root ("0") or the trash as the category, for an attachment of another
+// safe larger than the option AttachMaxSize (the text of "msg-attach-max-size", raised
+// before anything is stored), for a record of the open safe
 // that it no longer has, and with the database's message when a record cannot be stored;
 // DBIpp::CEx for other database errors. Returns the number of records stored.
 int g_f_FileRowContainer(const Strata::CTcpDataTreeItem& oContainer, const std::string& sKey,

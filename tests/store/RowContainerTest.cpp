@@ -3,10 +3,14 @@
 // container; every change of a drop in one transaction.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "OpenSafeFixture.h"
 #include "store/vhCategories.h"
 #include "store/vhExStd.h"
+#include "store/vhGlobals.h"
 #include "store/vhRowContainer.h"
+#include "store/vhSafeFieldRules.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -189,6 +193,42 @@ TEST_F(RowContainerTest, TakingInAContainerStoresOnlyAnotherSafesAttachmentsAndM
     EXPECT_EQ(Count("select count(*) as n from vh_attach;"), 1);
     EXPECT_EQ(One("select attach_header from vh_attach;", "attach_header"), "v2");
     EXPECT_EQ(Count("select count(*) as n from vh_row;"), 2);  // records wait for a save
+}
+
+TEST_F(RowContainerTest, AnotherSafesAttachmentOverTheSizeLimitRefusesTheWholeDrop)
+{
+    g_pGlobals->SetOption("AttachMaxSize", 1L);
+    CTcpDataTreeItem container;
+    g_f_MakeRowContainer({"n1"}, container);
+    CTcpDataTreeItem* pBig = container.FindChild("vh_attach")->AddChild("Row");
+    pBig->CopyFrom(container.FindChild("vh_attach")->FindChild("Row"));
+    pBig->SetChildText("guid", "big");
+    const std::string data(1000001, 'x');
+    pBig->SetChildBinary("attach_data", static_cast<int>(data.size()), data.data());
+    Foreign(container);
+    g_oDbh.Do("delete from vh_attach;");
+
+    // Both ways a drop comes in: onto the record tabs and onto a category.
+    const std::vector<std::function<void()>> drops = {
+        [&] { g_f_TakeInRowContainer(container); },
+        [&] { g_f_FileRowContainer(container, "Notes", "Notes", false); },
+    };
+    for (size_t i = 0; i < drops.size(); ++i) {
+        try {
+            drops[i]();
+            ADD_FAILURE() << "drop " << i << " took a large attachment";
+        } catch (const vhExStd& e) {
+            EXPECT_EQ(e.what(), g_f_TextWith("msg-attach-max-size", "1")) << i;
+        }
+        EXPECT_EQ(Count("select count(*) as n from vh_attach;"), 0) << i;
+        EXPECT_FALSE(FiledUnder("n1", "Notes")) << i;
+        EXPECT_EQ(container.FindChild("vh_row")->FindChild("Row")->GetChildText("id"), "999");
+    }
+
+    // At the limit the same drop is taken.
+    pBig->SetChildBinary("attach_data", 1000000, data.data());
+    EXPECT_EQ(g_f_FileRowContainer(container, "Notes", "Notes", false), 1);
+    EXPECT_EQ(Count("select count(*) as n from vh_attach;"), 2);
 }
 
 }  // namespace
