@@ -430,8 +430,9 @@ void VarnholtFrame::OnPassToSafeView(wxCommandEvent& event)
 void VarnholtFrame::CloseSafe()
 {
     m_pAutoLock->Stop();
-    // A value copied from the safe does not outlast it on the clipboard.
-    vhClearCopiedSecret();
+    // A value copied from the safe does not outlast it on the clipboard (copied records
+    // may be on their way to another safe: their time takes them).
+    vhClearCopiedSecret(true);
     if (m_pDbFrame) {
         // Its state is stored now; the window itself goes once the event that closes it
         // (a click on its own button, a key in one of its controls) is over.

@@ -13,6 +13,7 @@
 #include "strata/TcpDataTreeItem.h"
 #include "ui/vhDlgRowPassword.h"
 #include "ui/vhModal.h"
+#include "ui/vhSecretClipboard.h"
 #include "ui/vhTreeDataObject.h"
 
 using Strata::CTcpDataTreeItem;
@@ -55,10 +56,9 @@ bool Copy(wxWindow* pParent, const std::vector<std::string>& guids)
     CTcpDataTreeItem oContainer;
     if (!MakeContainer(pParent, guids, oContainer))
         return false;
-    wxClipboardLocker oLock;
-    if (!oLock)
-        return false;
-    return wxTheClipboard->SetData(new CvhTreeDataObject(oContainer));
+    // The records carry their passwords: they leave the clipboard as a copied value does.
+    const CvhTreeDataObject oData(oContainer);
+    return vhCopySecretData(CvhTreeDataObject::Format(), oData.GetData(), oData.GetSize());
 }
 
 int Paste(wxWindow* pParent, const std::string& sKey)

@@ -5,6 +5,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/vhOsProcess.h"
 #include "store/vhGlobals.h"
@@ -18,7 +19,11 @@ public:
 };
 
 struct SState {
-    wxString sCopied;  // the value on the clipboard, while it is ours to clear
+    // What we put on the clipboard, while it is ours to clear: text as UTF-8, or the bytes
+    // of the format oFormat.
+    std::string sCopied;
+    bool bText = true;
+    wxDataFormat oFormat;
     long nOverride = -1;
     CClearTimer* pTimer = nullptr;
 };
@@ -29,39 +34,57 @@ SState& State()
     return s;
 }
 
-// True when the clipboard's text is sValue.
-bool ClipboardHolds(const wxString& sValue)
+// True when the clipboard holds what is remembered in s.
+bool ClipboardHolds(const SState& s)
 {
     wxClipboardLocker oLock;
-    if (!oLock || !wxTheClipboard->IsSupported(wxDF_UNICODETEXT))
+    if (!oLock)
         return false;
-    wxTextDataObject oText;
-    if (!wxTheClipboard->GetData(oText))
+    if (s.bText) {
+        wxTextDataObject oText;
+        if (!wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || !wxTheClipboard->GetData(oText))
+            return false;
+        wxString sText = oText.GetText();
+        std::string sUtf8 = sText.ToStdString(wxConvUTF8);
+        const bool bSame = sUtf8 == s.sCopied;
+        g_f_OsWipe(sText);
+        g_f_OsWipe(sUtf8);
+        return bSame;
+    }
+    wxCustomDataObject oData(s.oFormat);
+    if (!wxTheClipboard->IsSupported(s.oFormat) || !wxTheClipboard->GetData(oData))
         return false;
-    wxString sText = oText.GetText();
-    const bool bSame = sText == sValue;
-    g_f_OsWipe(sText);
-    return bSame;
+    return oData.GetSize() == s.sCopied.size() &&
+           std::equal(s.sCopied.begin(), s.sCopied.end(),
+                      static_cast<const char*>(oData.GetData()));
 }
-}  // namespace
 
-bool vhCopySecret(const wxString& sValue)
+// Puts pData on the clipboard with the secret hint; false (pData deleted) when the
+// clipboard cannot be opened or taken.
+bool PutWithHint(wxDataObjectSimple* pData)
+{
+    wxClipboardLocker oLock;
+    if (!oLock) {
+        delete pData;
+        return false;
+    }
+    auto* pBoth = new wxDataObjectComposite;
+    pBoth->Add(pData, true);
+    auto* pHint = new wxCustomDataObject(wxDataFormat(s_szHintFormat));
+    pHint->SetData(6, "secret");
+    pBoth->Add(pHint);
+    return wxTheClipboard->SetData(pBoth);
+}
+
+// Remembers what was put on the clipboard (taking sCopied's contents) and starts the time
+// after which it goes.
+void Remember(std::string& sCopied, bool bText, const wxDataFormat& oFormat)
 {
     SState& s = State();
-    {
-        wxClipboardLocker oLock;
-        if (!oLock)
-            return false;
-        auto* pBoth = new wxDataObjectComposite;
-        pBoth->Add(new wxTextDataObject(sValue), true);
-        auto* pHint = new wxCustomDataObject(wxDataFormat(s_szHintFormat));
-        pHint->SetData(6, "secret");
-        pBoth->Add(pHint);
-        if (!wxTheClipboard->SetData(pBoth))
-            return false;
-    }
     g_f_OsWipe(s.sCopied);
-    s.sCopied = sValue;
+    s.sCopied.swap(sCopied);
+    s.bText = bText;
+    s.oFormat = oFormat;
     if (s.pTimer)
         s.pTimer->Stop();
     const long nAfter = vhGetSecretClearAfter();
@@ -71,17 +94,39 @@ bool vhCopySecret(const wxString& sValue)
             s.pTimer = new CClearTimer;
         s.pTimer->StartOnce(static_cast<int>(nAfter));
     }
+}
+}  // namespace
+
+bool vhCopySecret(const wxString& sValue)
+{
+    if (!PutWithHint(new wxTextDataObject(sValue)))
+        return false;
+    std::string sUtf8 = sValue.ToStdString(wxConvUTF8);
+    Remember(sUtf8, true, wxDataFormat(wxDF_UNICODETEXT));
     return true;
 }
 
-void vhClearCopiedSecret()
+bool vhCopySecretData(const wxDataFormat& oFormat, const void* pData, size_t nSize)
+{
+    auto* pCustom = new wxCustomDataObject(oFormat);
+    pCustom->SetData(nSize, pData);
+    if (!PutWithHint(pCustom))
+        return false;
+    std::string sBytes(static_cast<const char*>(pData), nSize);
+    Remember(sBytes, false, oFormat);
+    return true;
+}
+
+void vhClearCopiedSecret(bool bSafeClosing)
 {
     SState& s = State();
+    if (bSafeClosing && !s.bText)
+        return;
     if (s.pTimer)
         s.pTimer->Stop();
     if (s.sCopied.empty())
         return;
-    if (ClipboardHolds(s.sCopied)) {
+    if (ClipboardHolds(s)) {
         wxClipboardLocker oLock;
         if (!!oLock)
             wxTheClipboard->Clear();

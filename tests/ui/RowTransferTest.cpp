@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "SafeViewFixture.h"
@@ -15,6 +17,7 @@
 #include "ui/qpPanelTreeCategory.h"
 #include "ui/vhDbFrame.h"
 #include "ui/vhModal.h"
+#include "ui/vhSecretClipboard.h"
 #include "zel-lib/src/zelDataModel.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +40,8 @@ protected:
     }
     void TearDown() override
     {
+        vhSetSecretClearAfter(-1);
+        vhClearCopiedSecret();
         CvhMailSender::Install(nullptr);
         SafeViewTest::TearDown();
     }
@@ -113,6 +118,22 @@ protected:
             if (c.sKind == szKind && (sText.empty() || c.sText == sText))
                 return true;
         return false;
+    }
+
+    static bool ClipboardHasRecords()
+    {
+        wxClipboardLocker oLock;
+        return !!oLock && wxTheClipboard->IsSupported(wxDataFormat("Strata::CTcpDataTreeItem"));
+    }
+    // Lets timers run for nMs.
+    static void Wait(int nMs)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        while (std::chrono::steady_clock::now() < tEnd) {
+            wxYield();
+            Flush();
+            wxMilliSleep(10);
+        }
     }
 
     CvhMailSenderFake* m_pMail = nullptr;
@@ -231,6 +252,44 @@ TEST_F(RowTransferTest, PasteBringsAttachmentsFromAnotherSafeOnly)
     Command(ID_vhPASTE);
     EXPECT_EQ(Count("select count(*) as n from vh_row;"), 4);
     EXPECT_EQ(Count("select count(*) as n from vh_attach where parent_guid='" + sLoan + "';"), 1);
+}
+
+TEST_F(RowTransferTest, CopiedRecordsLeaveTheClipboardAfterTheTimeUnlessReplaced)
+{
+    Open(m_home);
+    SelectAll();
+    vhSetSecretClearAfter(200);
+    Command(ID_vhCOPY);
+    ASSERT_TRUE(ClipboardHasRecords());
+    {
+        wxClipboardLocker oLock;
+        EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("x-kde-passwordManagerHint")));
+    }
+    for (int i = 0; i < 50 && ClipboardHasRecords(); ++i)
+        Wait(100);
+    EXPECT_FALSE(ClipboardHasRecords());
+
+    // Something the user copied meanwhile stays.
+    Command(ID_vhCOPY);
+    {
+        wxClipboardLocker oLock;
+        wxTheClipboard->SetData(new wxTextDataObject("mine"));
+    }
+    Wait(600);
+    wxTextDataObject oText;
+    {
+        wxClipboardLocker oLock;
+        ASSERT_TRUE(wxTheClipboard->GetData(oText));
+    }
+    EXPECT_EQ(oText.GetText(), "mine");
+
+    // Without a time they outlast the safe (to be pasted into another), not the program.
+    vhSetSecretClearAfter(0);
+    Command(ID_vhCOPY);
+    PressEscape();
+    EXPECT_TRUE(ClipboardHasRecords());
+    CloseFrame();
+    EXPECT_FALSE(ClipboardHasRecords());
 }
 
 TEST_F(RowTransferTest, TheCategoryMenuSavesTheCategorysRecordsAndLoadsIntoIt)
