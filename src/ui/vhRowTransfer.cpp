@@ -146,6 +146,10 @@ bool SendByEmail(wxWindow* pParent, const std::vector<std::string>& guids)
     sBody.Replace("\\n", "\n");
     if (!g_f_SendMail(std::string(), g_f_TextUtf8("msg-Data-for-Varnolht-Safe"),
                       sBody.ToStdString(wxConvUTF8), sPath.ToStdString(wxConvUTF8))) {
+        // No mail program has it: the copy of the records goes at once. A file handed over
+        // stays until the program ends (the main window empties the folder), because the
+        // mail program reads it when the user sends.
+        wxRemoveFile(sPath);
         vhMessageBox("Can not found Email sender", "Message", wxOK | wxCENTRE, pParent);
         return false;
     }

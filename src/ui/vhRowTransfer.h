@@ -30,7 +30,8 @@ int LoadFromFile(wxWindow* pParent, const std::string& sKey);
 // Asks for an optional password, writes the records to a row file in the temporary-files
 // folder and hands it to the mail program with the subject "msg-Data-for-Varnolht-Safe"
 // and the body "msg-Attach-Mail-body". The password never goes into the message. False
-// when cancelled or failed (a system without a mail program is told so).
+// when cancelled or failed (a system without a mail program is told so, and the file is
+// removed again). A file the mail program took stays until the main window closes.
 bool SendByEmail(wxWindow* pParent, const std::vector<std::string>& guids);
 
 }  // namespace vhRowTransfer

@@ -184,6 +184,10 @@ TEST_F(RowTransferTest, RecordsSentByMailWithAPasswordImportIntoAnotherSafe)
     EXPECT_EQ(
         Count("select count(*) as n from vh_row_keys where vh_categorys like '%" + sKey + "%';"),
         3);
+
+    // The mail program needed the file until now; the program's end takes it.
+    CloseFrame();
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(RowTransferTest, AFileWithoutPasswordLoadsWithoutAskingAndUpdatesTheSameSafe)
@@ -220,11 +224,13 @@ TEST_F(RowTransferTest, PasswordsThatDifferAreRefusedAndNothingIsWritten)
     EXPECT_EQ(vhLastTip(), g_f_Text("msg-Passwords-differ"));
     EXPECT_FALSE(Asked("file", ""));
 
-    // Without a mail program the user is told.
+    // Without a mail program the user is told, and the written copy goes at once.
     m_pMail->m_bAvailable = false;
     AnswerPassword("");
     Command(ID_vhSEND_BY_EMAIL);
     EXPECT_TRUE(Asked("message", "Can not found Email sender"));
+    for (const auto& entry : fs::directory_iterator(g_pGlobals->m_sTmpDir.ToStdString()))
+        ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 TEST_F(RowTransferTest, PasteBringsAttachmentsFromAnotherSafeOnly)
