@@ -442,6 +442,11 @@ void CvhServiceCalls::SafeCall(const std::string& sFunction, const CTcpDataTreeI
                 oRows.AddChild("Row")->CopyFrom(p);
             }
         }
+        // A listed row the call does not carry would be lost while the sender takes the
+        // answer for its receipt: the call stores nothing then.
+        if (aTaken.size() != aListed.size())
+            throw CCallError("Rows listed but not sent: " +
+                             std::to_string(aListed.size() - aTaken.size()));
         CTcpDataTreeItem oDiff;
         oDiff.SetName("Diff");
         g_f_Web_DiffList(std::vector<std::string>(aTaken.begin(), aTaken.end()), &oDiff);

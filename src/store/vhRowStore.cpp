@@ -191,7 +191,13 @@ void FzelSaveRow(CTcpDataTreeItem* pResult, CTcpDataTreeItem& oRecord, bool bKee
     if (!pRow)
         throw vhExStd("in FzelGetSqlSave pRow == NULL");
     const std::string sTable = TargetTable(*pRow);
-    const int64_t nId = ToInt64(pRow->GetChildText("id"));
+    // An id is a row's number or empty (a new row); anything else would write nothing and
+    // then key the search row by whatever row was inserted last.
+    const std::string sIdText = pRow->GetChildText("id");
+    if (!sIdText.empty() &&
+        (sIdText.size() > 18 || sIdText.find_first_not_of("0123456789") != std::string::npos))
+        throw vhExStd("the row's id is not a number: '" + sIdText.substr(0, 40) + "'");
+    const int64_t nId = ToInt64(sIdText);
     const std::string sGuid = pRow->GetChildText("guid");
 
     if (sTable == "vh_row" && nId != 0) {

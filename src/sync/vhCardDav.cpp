@@ -104,6 +104,7 @@ std::string CvhCardDav::UrlOf(const std::string& sHref) const
 int CvhCardDav::Send(const std::string& sUrl, int nMethod, const std::vector<std::string>& aHeaders,
                      const std::string& sBody)
 {
+    m_nStatus = 0;  // no answer yet: a failed connection leaves no status of an earlier call
     // Every url the server gives us must stay on the server we were pointed at: the password
     // goes nowhere else.
     if (sUrl.compare(0, m_sOrigin.size(), m_sOrigin) != 0)

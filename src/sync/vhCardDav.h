@@ -57,7 +57,7 @@ public:
 
     // The url of a server path: scheme and host of the address book's url, then sHref.
     std::string UrlOf(const std::string& sHref) const;
-    // The status code of the last answer.
+    // The status code of the last request's answer; 0 when it got none.
     int LastStatus() const { return m_nStatus; }
 
 private:

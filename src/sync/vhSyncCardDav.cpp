@@ -200,23 +200,31 @@ bool CvhSyncCardDav::Run(const CvhContactSyncOptions& oOptions)
                 aHrefs.push_back(aChanged[j].sHref);
             bReport = m_oDav.Multiget(aHrefs, aTexts);
         }
-        if (bReport) {
-            std::map<std::string, const SvhCardText*> mByHref;
-            for (const SvhCardText& o : aTexts)
-                mByHref[o.sHref] = &o;
-            for (size_t j = i; j < nEnd; ++j) {
-                const auto it = mByHref.find(aChanged[j].sHref);
-                if (it != mByHref.end())
-                    AddCard(aChanged[j], it->second->sText, it->second->sEtag);
-            }
-            continue;
-        }
+        // What the report did not bring (a server may spell a path otherwise) is read alone.
+        std::vector<const SvhCardRef*> aAlone;
+        std::map<std::string, const SvhCardText*> mByHref;
+        for (const SvhCardText& o : aTexts)
+            mByHref[o.sHref] = &o;
         for (size_t j = i; j < nEnd; ++j) {
+            const auto it = mByHref.find(aChanged[j].sHref);
+            if (it != mByHref.end())
+                AddCard(aChanged[j], it->second->sText, it->second->sEtag);
+            else
+                aAlone.push_back(&aChanged[j]);
+        }
+        for (const SvhCardRef* pCard : aAlone) {
             if (g_f_Sync_IsCanceled())
                 return false;
-            std::string sEtag;
-            const std::string sText = m_oDav.Get(aChanged[j].sHref, &sEtag);
-            AddCard(aChanged[j], sText, sEtag);
+            std::string sEtag, sText;
+            try {
+                sText = m_oDav.Get(pCard->sHref, &sEtag);
+            } catch (const std::runtime_error&) {
+                if (m_oDav.LastStatus() != 404)
+                    throw;
+                g_f_Sync_Log("Card gone meanwhile passed over: " + pCard->sHref);
+                continue;
+            }
+            AddCard(*pCard, sText, sEtag);
         }
     }
     // Linked here, gone on the server: deleted there.

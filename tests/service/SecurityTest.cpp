@@ -140,6 +140,29 @@ TEST_F(ServiceTest, SentRowsNeverReplaceTheKeysOfTheStoredCopy)
     EXPECT_EQ("1", pClient->GetAllRowsMapInfo(oAuth)->GetChildText("SafeExists"));
 }
 
+TEST_F(ServiceTest, ACallThatListsRowsItDoesNotCarryStoresNothing)
+{
+    Start();
+    Register();
+    Upload();
+    auto pClient = Client();
+    SvhWebSafeAuth oAuth = Auth();
+    Strata::CTcpDataTreeItem oRows, oMap;
+    oRows.SetName("RowsFull");
+    oMap.SetName("SendGuids");
+    Strata::CTcpDataTreeItem* p = oRows.AddChild("Row");
+    p->SetChildText("guid", "sent-key");
+    p->SetChildText("key_name", "sent-key");
+    p->SetChildText("key_val", "v");
+    p->SetChildText("last_update", "2099-01-01 00:00:00");
+    for (const char* sz : {"sent-key", "missing-key"})
+        oMap.AddChild(sz)->SetChildText("last_update", "2099-01-01 00:00:00");
+    EXPECT_EQ("Rows listed but not sent: 1",
+              MessOf([&] { pClient->SendRowsForSave(oAuth, "vh_conf", oMap, oRows); }));
+    auto pBack = pClient->GetRowsFromTab(oAuth, "vh_conf", oMap);
+    EXPECT_EQ(pBack->FindChild("RowsMap")->GetFirstChild(), nullptr);
+}
+
 TEST_F(ServiceTest, AReplacementCutShortByACrashIsFinishedBeforeTheSafeIsUsed)
 {
     Start();

@@ -78,6 +78,29 @@ TEST_F(RowStoreTest, NewRecordIsInsertedWithItsDigestTimesAndSearchRow)
     EXPECT_TRUE(m_oMessages.Messages().empty());
 }
 
+// An id that is no row number is refused before anything is written: it used to store
+// nothing, report success and key a search row by the row inserted last.
+TEST_F(RowStoreTest, AnIdThatIsNoNumberIsRefusedAndWritesNothing)
+{
+    Strata::CTcpDataTreeItem first;
+    Record(first, "1700000000.1.1", "First");
+    ASSERT_TRUE(StoreRecord(first, true));
+    for (const char* szId : {"<none>", "12x", "-1", " 1", "99999999999999999999"}) {
+        Strata::CTcpDataTreeItem rec;
+        Record(rec, "1700000000.1.2", "Second")->SetChildText("id", szId);
+        EXPECT_THROW(StoreRecord(rec, true), vhExStd) << szId;
+        {
+            CvhTransaction tx;
+            Strata::CTcpDataTreeItem again;
+            Record(again, "1700000000.1.2", "Second")->SetChildText("id", szId);
+            EXPECT_THROW(StoreRecord(again, false), vhExStd) << szId;
+        }
+        EXPECT_EQ(Count("select count(*) as n from vh_row;"), 1) << szId;
+        EXPECT_EQ(Count("select count(*) as n from vh_row_keys;"), 1) << szId;
+        EXPECT_EQ(One("select parent_guid from vh_row_keys;", "parent_guid"), "1700000000.1.1");
+    }
+}
+
 TEST_F(RowStoreTest, StoringAgainByIdUpdatesTheRowKeepsCreationAndFollowsTheKeepTimeRule)
 {
     Strata::CTcpDataTreeItem rec;

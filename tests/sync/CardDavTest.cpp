@@ -365,3 +365,57 @@ TEST_F(CardDavSync, OverTlsTheServerIsVerified)
     CvhCardDav o(tls.Url() + "/alice/contacts/", "alice", "secret");
     EXPECT_NE(o.Get("/alice/contacts/ga.vcf", nullptr).find("Ann"), std::string::npos);
 }
+
+// A server that does not answer the report: the changed cards are read one GET each, and a
+// card gone between the listing and its GET is passed over.
+TEST_F(CardDavSync, WithoutTheReportCardsAreReadOneByOne)
+{
+    vhtest::CTestAuthority authority("CardDAV stand-in root");
+    const std::string sCa = (m_dir / "ca.pem").string();
+    authority.WritePem(sCa);
+    g_pGlobals->SetOption("CaFile", wxString::FromUTF8(sCa));
+    const std::string sBook = "/book/";
+    auto answer = [](SSL* pSsl, const std::string& sStatus, const std::string& sHeaders,
+                     const std::string& sBody) {
+        vhtest::TlsSend(pSsl, "HTTP/1.1 " + sStatus + "\r\n" + sHeaders +
+                                  "Connection: close\r\nContent-Length: " +
+                                  std::to_string(sBody.size()) + "\r\n\r\n" + sBody);
+    };
+    const auto response = [&](const std::string& sHref, const std::string& sProp) {
+        return "<d:response><d:href>" + sHref + "</d:href><d:propstat><d:prop>" + sProp +
+               "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+    };
+    const auto multistatus = [](const std::string& s) {
+        return "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" "
+               "xmlns:c=\"urn:ietf:params:xml:ns:carddav\">" +
+               s + "</d:multistatus>";
+    };
+    vhtest::CTlsTestServer server(
+        authority.Issue("DNS:localhost,IP:127.0.0.1"), [&](SSL* pSsl, const std::string& sReq) {
+            const std::string sMethod = sReq.substr(0, sReq.find(' '));
+            if (sMethod == "PROPFIND" && sReq.find("Depth: 0") != std::string::npos) {
+                answer(pSsl, "207 Multi-Status", "",
+                       multistatus(response(sBook,
+                                            "<d:resourcetype><d:collection/>"
+                                            "<c:addressbook/></d:resourcetype>")));
+            } else if (sMethod == "PROPFIND") {
+                answer(pSsl, "207 Multi-Status", "",
+                       multistatus(response(sBook + "a.vcf", "<d:getetag>\"1\"</d:getetag>") +
+                                   response(sBook + "gone.vcf", "<d:getetag>\"2\"</d:getetag>")));
+            } else if (sMethod == "GET" && sReq.find(sBook + "a.vcf") != std::string::npos) {
+                answer(pSsl, "200 OK", "ETag: \"1\"\r\n", Card("u-a", "Ann"));
+            } else {
+                answer(pSsl, sMethod == "REPORT" ? "501 Not Implemented" : "404 Not Found", "", "");
+            }
+        });
+    CvhContactSyncOptions oOptions;
+    ASSERT_TRUE(CvhSyncCardDav(server.Url(sBook), "alice", "secret").Run(oOptions)) << m_oLog.All();
+    EXPECT_EQ(Fields(Local(), "u-a")->GetChildText("LastName"), "Ann");
+    EXPECT_NE(m_oLog.All().find("Card gone meanwhile passed over: /book/gone.vcf"),
+              std::string::npos)
+        << m_oLog.All();
+    int nReports = 0;
+    for (const std::string& s : server.Requests())
+        nReports += s.compare(0, 7, "REPORT ") == 0;
+    EXPECT_EQ(nReports, 1);
+}
