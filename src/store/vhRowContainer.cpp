@@ -211,6 +211,11 @@ int g_f_FileRowContainer(const CTcpDataTreeItem& oContainer, const std::string& 
             oRecord.FindChild("Row")->SetChildText("id", LocalRowId("vh_row", sGuid));
         } else if (!g_f_LoadRecord(sGuid, oRecord)) {
             throw vhExStd("unknown record '" + sGuid + "'");
+        } else {
+            // Filing changes the record here and now: with its old time a synchronisation
+            // would take the other copy's version for the newer one, or leave both as they
+            // are, and the change would never travel.
+            oRecord.FindChild("Row")->SetChildText("last_update", g_f_TimeStampUtc());
         }
         CTcpDataTreeItem* pCategories =
             oRecord.FindChild("Row")->GetChild("row_data_tree")->GetChild("categorys");

@@ -59,7 +59,8 @@ void g_f_TakeInRowContainer(Strata::CTcpDataTreeItem& oContainer);
 // history entry).
 //
 // Records of the open safe are read again by guid inside the transaction and only their
-// categories change, so a record changed since it was dragged keeps that change. Records
+// categories change, so a record changed since it was dragged keeps that change; their
+// last-change time becomes now, so that a synchronisation passes the filing on. Records
 // of another safe are stored as they came, under this safe's row of the same guid (a new
 // one when there is none), and their attachments are stored as g_f_TakeInRowContainer
 // does. Rows without a guid or a field tree are skipped.

@@ -11,6 +11,7 @@
 #include "store/vhGlobals.h"
 #include "store/vhRowContainer.h"
 #include "store/vhSafeFieldRules.h"
+#include "store/vhTransaction.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -97,7 +98,17 @@ TEST_F(RowContainerTest, DroppedRecordsAreFiledAndUnfiledAsTheyAreStoredNow)
     rec.FindChild("Row")->SetChildText("id", One("select id from vh_row where guid='n1';", "id"));
     ASSERT_TRUE(StoreRecord(rec, true));
 
+    const std::string sBefore =
+        One("select last_update from vh_row where guid='n2';", "last_update");
+    {
+        // An old time, as a record stored long ago has.
+        CvhTransaction tx;
+        g_oDbh.Do("update vh_row set last_update='2001-01-01 00:00:00' where guid='n2';");
+        tx.Commit();
+    }
     EXPECT_EQ(g_f_FileRowContainer(container, "Urls", "Urls", false), 2);
+    // Filing is a change of the record, stamped now, so that a synchronisation passes it on.
+    EXPECT_GE(One("select last_update from vh_row where guid='n2';", "last_update"), sBefore);
     EXPECT_TRUE(FiledUnder("n1", "Urls"));
     EXPECT_TRUE(FiledUnder("n1", "Banks"));  // filed in addition
     EXPECT_TRUE(FiledUnder("n2", "Urls"));
