@@ -113,6 +113,19 @@ TEST_F(ServiceTest, RequestsOverTheLimitsAreRefused)
     EXPECT_EQ(ReadFile(DbFile(m_sId)), ReadFile(m_data / "safes" / "1" / (m_sId + ".base")));
 }
 
+// A vh_conf row for SendRowsForSave (named by its key, as the table's rows are) and its
+// entry in the list of rows sent.
+void AddConfRow(Strata::CTcpDataTreeItem& oRows, Strata::CTcpDataTreeItem& oMap, const char* szKey,
+                const char* szValue)
+{
+    Strata::CTcpDataTreeItem* p = oRows.AddChild("Row");
+    p->SetChildText("guid", szKey);
+    p->SetChildText("key_name", szKey);
+    p->SetChildText("key_val", szValue);
+    p->SetChildText("last_update", "2099-01-01 00:00:00");
+    oMap.AddChild(szKey)->SetChildText("last_update", "2099-01-01 00:00:00");
+}
+
 TEST_F(ServiceTest, SentRowsNeverReplaceTheKeysOfTheStoredCopy)
 {
     Start();
@@ -124,14 +137,8 @@ TEST_F(ServiceTest, SentRowsNeverReplaceTheKeysOfTheStoredCopy)
     Strata::CTcpDataTreeItem oRows, oMap;
     oRows.SetName("RowsFull");
     oMap.SetName("SendGuids");
-    for (const char* sz : {"k", "ldbguid"}) {
-        Strata::CTcpDataTreeItem* p = oRows.AddChild("Row");
-        p->SetChildText("guid", sz);
-        p->SetChildText("key_name", sz);
-        p->SetChildText("key_val", "replaced");
-        p->SetChildText("last_update", "2099-01-01 00:00:00");
-        oMap.AddChild(sz)->SetChildText("last_update", "2099-01-01 00:00:00");
-    }
+    for (const char* sz : {"k", "ldbguid"})
+        AddConfRow(oRows, oMap, sz, "replaced");
     pClient->SendRowsForSave(oAuth, "vh_conf", oMap, oRows);
     auto pBack = pClient->GetRowsFromTab(oAuth, "vh_conf", oMap);
     for (const Strata::CTcpDataTreeItem* p = pBack->FindChild("RowsMap")->GetFirstChild(); p;
@@ -150,13 +157,8 @@ TEST_F(ServiceTest, ACallThatListsRowsItDoesNotCarryStoresNothing)
     Strata::CTcpDataTreeItem oRows, oMap;
     oRows.SetName("RowsFull");
     oMap.SetName("SendGuids");
-    Strata::CTcpDataTreeItem* p = oRows.AddChild("Row");
-    p->SetChildText("guid", "sent-key");
-    p->SetChildText("key_name", "sent-key");
-    p->SetChildText("key_val", "v");
-    p->SetChildText("last_update", "2099-01-01 00:00:00");
-    for (const char* sz : {"sent-key", "missing-key"})
-        oMap.AddChild(sz)->SetChildText("last_update", "2099-01-01 00:00:00");
+    AddConfRow(oRows, oMap, "sent-key", "v");
+    oMap.AddChild("missing-key")->SetChildText("last_update", "2099-01-01 00:00:00");
     EXPECT_EQ("Rows listed but not sent: 1",
               MessOf([&] { pClient->SendRowsForSave(oAuth, "vh_conf", oMap, oRows); }));
     auto pBack = pClient->GetRowsFromTab(oAuth, "vh_conf", oMap);

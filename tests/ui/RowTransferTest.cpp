@@ -125,16 +125,6 @@ protected:
         wxClipboardLocker oLock;
         return !!oLock && wxTheClipboard->IsSupported(wxDataFormat("Strata::CTcpDataTreeItem"));
     }
-    // Lets timers run for nMs.
-    static void Wait(int nMs)
-    {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
-        while (std::chrono::steady_clock::now() < tEnd) {
-            wxYield();
-            Flush();
-            wxMilliSleep(10);
-        }
-    }
 
     CvhMailSenderFake* m_pMail = nullptr;
     std::string m_home, m_other;
@@ -272,7 +262,7 @@ TEST_F(RowTransferTest, CopiedRecordsLeaveTheClipboardAfterTheTimeUnlessReplaced
         EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("x-kde-passwordManagerHint")));
     }
     for (int i = 0; i < 50 && ClipboardHasRecords(); ++i)
-        Wait(100);
+        RunTimers(100);
     EXPECT_FALSE(ClipboardHasRecords());
 
     // Something the user copied meanwhile stays.
@@ -281,7 +271,7 @@ TEST_F(RowTransferTest, CopiedRecordsLeaveTheClipboardAfterTheTimeUnlessReplaced
         wxClipboardLocker oLock;
         wxTheClipboard->SetData(new wxTextDataObject("mine"));
     }
-    Wait(600);
+    RunTimers(600);
     wxTextDataObject oText;
     {
         wxClipboardLocker oLock;

@@ -46,16 +46,6 @@ protected:
         wxClipboardLocker lock;
         wxTheClipboard->SetData(new wxTextDataObject(sText));
     }
-    // Lets timers run for nMs.
-    static void Wait(int nMs)
-    {
-        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
-        while (std::chrono::steady_clock::now() < tEnd) {
-            wxYield();
-            Flush();
-            wxMilliSleep(10);
-        }
-    }
 
     std::string m_id;
 };
@@ -70,13 +60,13 @@ TEST_F(SecretClipboardTest, CopiedValueCarriesTheHintAndGoesAfterTheTime)
     Click(pPage, "copy:1234");
     EXPECT_EQ(ClipboardText(), "1234");
     EXPECT_EQ(Hint(), "secret");
-    Wait(200);
+    RunTimers(200);
     // A loaded machine may have spent the time already: only then is the value allowed gone.
     if (elapsed() < std::chrono::milliseconds(1300)) {
         EXPECT_EQ(ClipboardText(), "1234");
     }
     for (int i = 0; i < 100 && ClipboardText() != "<nothing>"; ++i)
-        Wait(100);
+        RunTimers(100);
     EXPECT_EQ(ClipboardText(), "<nothing>");
     EXPECT_GE(elapsed(), std::chrono::milliseconds(1500));
 }
@@ -87,7 +77,7 @@ TEST_F(SecretClipboardTest, SomethingCopiedMeanwhileStays)
     vhSetSecretClearAfter(200);
     Click(pPage, "copy:1234");
     Copy("mine");
-    Wait(700);
+    RunTimers(700);
     EXPECT_EQ(ClipboardText(), "mine");
     // Neither a lock nor the end of the program takes it either.
     wxCommandEvent lock(wxEVT_MENU, ID_vhSAFE_LOCK);
@@ -102,7 +92,7 @@ TEST_F(SecretClipboardTest, LockAndProgramEndClearAtOnceAndZeroMeansNever)
     g_pGlobals->SetOption("ClipboardClearSeconds", 0L);
     EXPECT_EQ(vhGetSecretClearAfter(), 0);
     Click(pPage, "copy:1234");
-    Wait(300);
+    RunTimers(300);
     EXPECT_EQ(ClipboardText(), "1234");
     wxCommandEvent lock(wxEVT_MENU, ID_vhSAFE_LOCK);
     m_pFrame->GetEventHandler()->ProcessEvent(lock);

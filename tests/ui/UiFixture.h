@@ -3,8 +3,10 @@
 // initialised on it, and the modal seam answering instead of the user.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,7 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "vh-ui-XXXXXX").string();
+        std::string templ = (std::filesystem::temp_directory_path() / "vh-ui-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(&templ[0]));
         m_dir = templ;
         std::filesystem::create_directories(m_dir / "lang");
@@ -67,6 +68,17 @@ protected:
         for (int i = 0; i < 5; ++i) {
             wxTheApp->ProcessPendingEvents();
             wxTheApp->ProcessIdle();
+        }
+    }
+
+    // Lets events and timers run for about nMs.
+    static void RunTimers(int nMs)
+    {
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMs);
+        while (std::chrono::steady_clock::now() < tEnd) {
+            wxYield();
+            Flush();
+            wxMilliSleep(10);
         }
     }
 
