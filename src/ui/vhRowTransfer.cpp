@@ -132,7 +132,13 @@ bool SendByEmail(wxWindow* pParent, const std::vector<std::string>& guids)
     CTcpDataTreeItem oContainer;
     if (!MakeContainer(pParent, guids, oContainer))
         return false;
-    const wxString sPath = g_pGlobals->m_sTmpDir + "/" + g_f_RowFileName(oContainer);
+    // The name tells the receiver what came; a mail still being written may hold the file of
+    // an earlier send of the same records, so a taken name gets a number.
+    const wxFileName oName(g_pGlobals->m_sTmpDir + "/" + g_f_RowFileName(oContainer));
+    wxString sPath = oName.GetFullPath();
+    for (int n = 2; wxFileName::Exists(sPath); ++n)
+        sPath = oName.GetPathWithSep() + oName.GetName() + wxString::Format(" (%d).", n) +
+                oName.GetExt();
     try {
         if (!wxFileName::DirExists(g_pGlobals->m_sTmpDir))
             wxFileName::Mkdir(g_pGlobals->m_sTmpDir, 0700, wxPATH_MKDIR_FULL);

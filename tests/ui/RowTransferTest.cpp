@@ -153,6 +153,15 @@ TEST_F(RowTransferTest, RecordsSentByMailWithAPasswordImportIntoAnotherSafe)
     EXPECT_EQ(file.parent_path(), fs::path(g_pGlobals->m_sTmpDir.ToStdString()));
     EXPECT_EQ(file.extension(), ".vhrows");
     ASSERT_TRUE(fs::exists(file));
+    // A second send of the same records, its mail not sent yet either, leaves the first file.
+    const auto firstBytes = Read(fs::relative(file, m_dir));
+    AnswerPassword("other pw");
+    Command(ID_vhSEND_BY_EMAIL);
+    ASSERT_EQ(m_pMail->m_sent.size(), 2u);
+    EXPECT_NE(m_pMail->m_sent[1].sAttachment, mail.sAttachment);
+    EXPECT_EQ(fs::path(m_pMail->m_sent[1].sAttachment).extension(), ".vhrows");
+    EXPECT_TRUE(fs::exists(m_pMail->m_sent[1].sAttachment));
+    EXPECT_EQ(Read(fs::relative(file, m_dir)), firstBytes);
 
     PressEscape();
     Open(m_other);
