@@ -7,10 +7,9 @@
 
 #include "platform/vhUsbDrives.h"
 #include "store/vhGlobals.h"
-#include "store/vhHtmlEscape.h"
-#include "store/vhSafeInfo.h"
 #include "sync/vhSyncUsb.h"
 #include "ui/vhModal.h"
+#include "ui/vhSafeList.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -26,9 +25,7 @@ CvhDlgRestoreUsb::CvhDlgRestoreUsb(wxWindow* pParent)
                               wxSize(-1, 80), names, wxLB_SINGLE, wxDefaultValidator, "UsbDrives");
     pDrivesBox->Add(m_pDrives, 1, wxEXPAND | wxALL, 5);
     auto* pSafesBox = new wxStaticBoxSizer(wxVERTICAL, this, g_f_Text("lbl-Safes"));
-    m_pSafes = new wxSimpleHtmlListBox(pSafesBox->GetStaticBox(), wxID_ANY, wxDefaultPosition,
-                                       wxSize(360, 140), 0, nullptr, wxHLB_DEFAULT_STYLE,
-                                       wxDefaultValidator, "UsbSafes");
+    m_pSafes = vhMakeSafeList(pSafesBox->GetStaticBox(), "UsbSafes");
     pSafesBox->Add(m_pSafes, 1, wxEXPAND | wxALL, 5);
     GetContentSizer()->Add(pDrivesBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     GetContentSizer()->Add(pSafesBox, 1, wxEXPAND | wxALL, 10);
@@ -44,34 +41,18 @@ CvhDlgRestoreUsb::CvhDlgRestoreUsb(wxWindow* pParent)
 
 void CvhDlgRestoreUsb::LoadSafes()
 {
-    m_pSafes->Clear();
+    m_pSafes->Clear();  // its entries point into m_oSafes
     m_oSafes.Clear();
     const int nDrive = m_pDrives->GetSelection();
     if (nDrive != wxNOT_FOUND)
         g_f_Usb_ListSafes(m_aRoots[static_cast<size_t>(nDrive)], &m_oSafes);
-    for (CTcpDataTreeItem* p = m_oSafes.GetFirstChild(); p; p = p->GetNext()) {
-        wxString sEntry = wxString::FromUTF8(g_f_EscapeHtml(g_f_SafeTitle(*p)));
-        if (p->GetChildInt("SafeExist") == 1)
-            sEntry = "<font color=#cccccc>" + sEntry + "</font>";
-        m_pSafes->Append(sEntry, static_cast<void*>(p));
-    }
-    if (m_pSafes->GetCount() > 0)
-        m_pSafes->SetSelection(0);
+    vhFillSafeList(m_pSafes, m_oSafes);
     UpdateRestore();
-}
-
-const CTcpDataTreeItem* CvhDlgRestoreUsb::SelectedSafe() const
-{
-    const int n = m_pSafes->GetSelection();
-    if (n == wxNOT_FOUND)
-        return nullptr;
-    return static_cast<const CTcpDataTreeItem*>(m_pSafes->GetClientData(static_cast<unsigned>(n)));
 }
 
 void CvhDlgRestoreUsb::UpdateRestore()
 {
-    const CTcpDataTreeItem* p = SelectedSafe();
-    m_pRestore->Enable(p && p->GetChildInt("SafeExist") != 1);
+    m_pRestore->Enable(vhRestorableSafe(m_pSafes) != nullptr);
 }
 
 bool CvhDlgRestoreUsb::Accept()
@@ -85,8 +66,8 @@ bool CvhDlgRestoreUsb::Accept()
     const int nDrive = m_pDrives->GetSelection();
     if (nDrive == wxNOT_FOUND)
         return fnRefuse("msg-USB-Need-Select-Drive");
-    const CTcpDataTreeItem* pSafe = SelectedSafe();
-    if (!pSafe || pSafe->GetChildInt("SafeExist") == 1)
+    const CTcpDataTreeItem* pSafe = vhRestorableSafe(m_pSafes);
+    if (!pSafe)
         return fnRefuse("msg-Need-Select-Safe");
     try {
         m_sDbguid = g_f_Usb_RestoreSafe(m_aRoots[static_cast<size_t>(nDrive)],

@@ -23,7 +23,6 @@ private:
     void LoadSafes();
     // Restore is offered only for a chosen safe that is not on this computer.
     void UpdateRestore();
-    const Strata::CTcpDataTreeItem* SelectedSafe() const;
     // Restore: checks the choices (a message for what is missing), restores both files;
     // a failure is told and the dialog stays open.
     bool Accept() override;

@@ -8,10 +8,9 @@
 #include <wx/statbox.h>
 
 #include "store/vhGlobals.h"
-#include "store/vhHtmlEscape.h"
-#include "store/vhSafeInfo.h"
 #include "sync/vhSyncWeb.h"
 #include "ui/vhModal.h"
+#include "ui/vhSafeList.h"
 
 using Strata::CTcpDataTreeItem;
 
@@ -33,9 +32,7 @@ CvhDlgRestoreWeb::CvhDlgRestoreWeb(wxWindow* pParent)
     pAccount->Add(pRow, 0, wxEXPAND | wxALL, 5);
 
     auto* pSafesBox = new wxStaticBoxSizer(wxVERTICAL, this, g_f_Text("lbl-Safes"));
-    m_pSafes = new wxSimpleHtmlListBox(pSafesBox->GetStaticBox(), wxID_ANY, wxDefaultPosition,
-                                       wxSize(360, 140), 0, nullptr, wxHLB_DEFAULT_STYLE,
-                                       wxDefaultValidator, "WebSafes");
+    m_pSafes = vhMakeSafeList(pSafesBox->GetStaticBox(), "WebSafes");
     pSafesBox->Add(m_pSafes, 1, wxEXPAND | wxALL, 5);
     GetContentSizer()->Add(pAccount, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
     GetContentSizer()->Add(pSafesBox, 1, wxEXPAND | wxALL, 10);
@@ -68,28 +65,19 @@ void CvhDlgRestoreWeb::GetSafes()
         vhShowBadConnection(this);
         return;
     }
-    for (CTcpDataTreeItem* p = m_oSafes.GetFirstChild(); p; p = p->GetNext()) {
-        // Names and owners come from the service: shown as text, never as markup.
-        wxString sEntry = wxString::FromUTF8(g_f_EscapeHtml(g_f_SafeTitle(*p)));
-        if (p->GetChildInt("SafeExist") == 1)
-            sEntry = "<font color=#cccccc>" + sEntry + "</font>";
-        m_pSafes->Append(sEntry, static_cast<void*>(p));
-    }
-    if (m_pSafes->GetCount() > 0)
-        m_pSafes->SetSelection(0);
+    vhFillSafeList(m_pSafes, m_oSafes);
 }
 
 bool CvhDlgRestoreWeb::Accept()
 {
     if (!m_pFields->Check())
         return false;
-    const int n = m_pSafes->GetSelection();
-    if (n == wxNOT_FOUND) {
+    // A safe on this computer already is never replaced: refused before its download.
+    const CTcpDataTreeItem* pSafe = vhRestorableSafe(m_pSafes);
+    if (!pSafe) {
         vhMessageBox(g_f_Text("msg-Need-Select-Safe"), "Message", wxOK | wxCENTRE, this);
         return false;
     }
-    const auto* pSafe =
-        static_cast<const CTcpDataTreeItem*>(m_pSafes->GetClientData(static_cast<unsigned>(n)));
     try {
         wxBusyInfo oBusy(g_f_Text("msg-Please-wait"), this);
         CvhWebClient oClient;

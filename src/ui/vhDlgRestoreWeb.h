@@ -22,7 +22,8 @@ private:
     // lbl-get-safes: after the account checks lists the account's safes, "name [owner]",
     // those on this computer greyed.
     void GetSafes();
-    // lbl-Restore: the checks (account, a safe chosen), then the download and restore;
+    // lbl-Restore: the checks (account, a safe chosen that is not on this computer), then
+    // the download and restore;
     // a failure is shown and the dialog stays open.
     bool Accept() override;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/htmllbox.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
@@ -22,7 +23,9 @@
 #include "sync/vhWebClient.h"
 #include "sync/vhWebProtocol.h"
 #include "ui/vhDbFrame.h"
+#include "ui/vhDlgRestoreWeb.h"
 #include "ui/vhDlgSyncWeb.h"
+#include "zel-lib/src/zelComboAuto.h"
 
 namespace {
 
@@ -199,6 +202,56 @@ TEST_F(WebServiceFlowsTest, TheLoginPanelsHintRequestIsMailedByTheService)
         << aMail[0];
     EXPECT_NE(std::string::npos, aMail[0].find(": \xd0\xba\xd0\xbe\xd1\x82 Tom\r\n")) << aMail[0];
     EXPECT_FALSE(m_pFrame->IsSafeOpen());
+}
+
+// The restore lists the account's safes; one on this computer already is refused before
+// anything is downloaded, and the other comes back whole.
+TEST_F(WebServiceFlowsTest, TheRestoreBringsBackASafeAndLeavesOneThatIsHere)
+{
+    const std::string idHere = MakeSafe("Home", Notes(1));
+    g_f_CloseSafe();
+    Upload(idHere, "pw1");
+    const std::string idAway = MakeSafe("Away", Notes(2));
+    g_f_CloseSafe();
+    Upload(idAway, "pw1");
+    const std::string sInfoAway = SafeFile(idAway), sBaseAway = BaseFile(idAway);
+    const std::string sBaseHere = BaseFile(idHere);
+    std::filesystem::remove(m_dir / "safes" / (idAway + ".dat"));
+    std::filesystem::remove(m_dir / "base" / (idAway + ".base"));
+    StartFrame();
+
+    CvhDlgRestoreWeb dlg(m_pFrame);
+    vhModalTest::PushDialog([&](wxDialog* p) {
+        dynamic_cast<CzelComboAuto*>(p->FindWindow("ComboAuto_ac_web_account"))->SetValue(kEmail);
+        wxDynamicCast(p->FindWindow("Passwd"), wxTextCtrl)->SetValue(kAccountPasswd);
+        vhtest::Click(p, "GetSafes");
+        auto* pList = wxDynamicCast(p->FindWindow("WebSafes"), wxSimpleHtmlListBox);
+        ASSERT_EQ(pList->GetCount(), 2u);
+        const auto guidAt = [&](unsigned n) {
+            return static_cast<Strata::CTcpDataTreeItem*>(pList->GetClientData(n))
+                ->GetChildText("dbguid");
+        };
+        const unsigned nHere = guidAt(0) == idHere ? 0 : 1;
+        EXPECT_TRUE(pList->GetString(nHere).Contains("#cccccc"));
+        EXPECT_FALSE(pList->GetString(1 - nHere).Contains("#cccccc"));
+
+        pList->SetSelection(static_cast<int>(nHere));
+        vhModalTest::Reset();
+        vhtest::Click(p->FindWindow(wxID_OK));
+        ASSERT_TRUE(p->IsModal());
+        ASSERT_EQ(vhModalTest::Calls().size(), 1u);
+        EXPECT_EQ(vhModalTest::Calls()[0].sText, g_f_Text("msg-Need-Select-Safe"));
+
+        pList->SetSelection(static_cast<int>(1 - nHere));
+        vhtest::Click(p->FindWindow(wxID_OK));
+        if (p->IsModal())
+            p->EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_EQ(dlg.GetDbguid(), idAway);
+    EXPECT_EQ(SafeFile(idAway), sInfoAway);
+    EXPECT_EQ(BaseFile(idAway), sBaseAway);
+    EXPECT_EQ(BaseFile(idHere), sBaseHere);
 }
 
 }  // namespace
