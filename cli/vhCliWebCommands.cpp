@@ -8,23 +8,17 @@
 #include "cli/vhCliSync.h"
 #include "platform/vhOsProcess.h"
 #include "store/vhGlobals.h"
+#include "store/vhSafeFieldRules.h"
 #include "store/vhSafeKeys.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 #include "sync/vhSyncWeb.h"
 #include "sync/vhWebClient.h"
+#include "sync/vhWebProtocol.h"
 
 namespace {
-// The shortest account password the service is offered.
-constexpr int kMinPasswd = 3;
-
-std::string Formatted(const char* szKey, const std::string& sArg)
-{
-    return wxString::Format(g_f_Text(szKey), wxString::FromUTF8(sArg)).ToStdString(wxConvUTF8);
-}
-
 // The service of this run (--service has taken the option's place already).
-CvhWebClient Client(const CvhCliArgs&)
+CvhWebClient Client()
 {
     return CvhWebClient(g_f_Web_ServiceUrl());
 }
@@ -51,7 +45,7 @@ SvhWebAccount CvhCliWebCommands::Account(const std::string& sPasswdPrompt) const
     o.sEmail = Email();
     o.sPasswd = m_oInput.ReadPassword(sPasswdPrompt, "account password");
     if (o.sPasswd.empty())
-        throw CvhCliError(Formatted("msg-Fill-field", "Password"));
+        throw CvhCliError(g_f_TextWith("msg-Fill-field", "Password"));
     return o;
 }
 
@@ -63,11 +57,11 @@ void CvhCliWebCommands::Register()
     const std::string sEmail = Email();
     std::string sPasswd = m_oInput.ReadNewPassword("Account password: ", "account password");
     CvhWipeOnExit oWipe(sPasswd);
-    if (wxString::FromUTF8(sPasswd).length() < static_cast<size_t>(kMinPasswd))
+    if (wxString::FromUTF8(sPasswd).length() < static_cast<size_t>(vhWeb::kMinAccountPasswd))
         throw CvhCliError(
-            wxString::Format(g_f_Text("msg-Check-passwd"), kMinPasswd).ToStdString(wxConvUTF8));
+            g_f_TextWith("msg-Check-passwd", std::to_string(vhWeb::kMinAccountPasswd)));
     std::string sMess;
-    if (!Client(m_oArgs).RegNewUser(sName, sEmail, sPasswd, &sMess))
+    if (!Client().RegNewUser(sName, sEmail, sPasswd, &sMess))
         throw CvhCliError(sMess);
     CvhCliJson oJson;
     oJson.Add("email", sEmail);
@@ -78,7 +72,7 @@ void CvhCliWebCommands::Safes()
 {
     SvhWebAccount oAccount = Account("Account password: ");
     CvhWipeOnExit oWipe(oAccount.sPasswd);
-    CvhWebClient oClient = Client(m_oArgs);
+    CvhWebClient oClient = Client();
     Strata::CTcpDataTreeItem oSafes;
     g_f_Web_ListSafes(oClient, oAccount, &oSafes);
     for (const Strata::CTcpDataTreeItem* p = oSafes.GetFirstChild(); p; p = p->GetNext()) {
@@ -95,7 +89,7 @@ void CvhCliWebCommands::Restore()
 {
     SvhWebAccount oAccount = Account("Account password: ");
     CvhWipeOnExit oWipe(oAccount.sPasswd);
-    CvhWebClient oClient = Client(m_oArgs);
+    CvhWebClient oClient = Client();
     const std::string sDbguid = g_f_Web_RestoreSafe(oClient, oAccount, m_oArgs.Arg(0));
     CvhCliJson oJson;
     oJson.Add("dbguid", sDbguid);
@@ -130,7 +124,7 @@ void CvhCliWebCommands::Sync()
         *pPassword = g_f_TrimPassword(*pPassword);
         return true;
     };
-    CvhWebClient oClient = Client(m_oArgs);
+    CvhWebClient oClient = Client();
     CvhCliSyncLog oLog;
     EvhWebSync eDone = EvhWebSync::kSynced;
     if (!g_f_Web_Sync(oClient, oAuth, oOptions, fnRemote, &eDone))

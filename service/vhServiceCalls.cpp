@@ -51,7 +51,6 @@ const char* const kBadSafeId = "Bad safe id";
 constexpr size_t kMaxNameLen = 200;
 constexpr size_t kMaxEmailLen = 254;
 constexpr size_t kMaxPasswdLen = 1024;
-constexpr size_t kMinPasswdLen = 3;
 // A reminder's password works for a day.
 constexpr int64_t kTempPasswordSeconds = 24 * 3600;
 // An info file is a few hundred bytes.
@@ -305,7 +304,8 @@ void CvhServiceCalls::RegNewUser(const CTcpDataTreeItem& oReq, CTcpDataTreeItem&
         throw CCallError("The name may have at most 200 characters");
     if (!SafeEmail(sEmail))
         throw CCallError("Check the e-mail address");
-    if (sPasswd.size() < kMinPasswdLen || sPasswd.size() > kMaxPasswdLen)
+    if (sPasswd.size() < static_cast<size_t>(vhWeb::kMinAccountPasswd) ||
+        sPasswd.size() > kMaxPasswdLen)
         throw CCallError("The password must have at least 3 characters");
     if (!m_oStorage.AddAccount(sName, sEmail, g_f_HashPassword(sPasswd)))
         throw CCallError("An account with this e-mail exists already");

@@ -24,6 +24,9 @@ inline constexpr char kContentType[] = "tree-data/octet-stream";
 
 inline constexpr char kOk[] = "OK";
 inline constexpr char kBad[] = "BAD";
+// The shortest account password the service takes (the program checks it before asking).
+inline constexpr int kMinAccountPasswd = 3;
+
 // The Mess of an answer that holds the safe under another password.
 inline constexpr char kNotEqPasswdSha[] = "NotEq PasswdSha";
 

@@ -7,6 +7,7 @@
 
 #include "store/vhGlobals.h"
 #include "sync/vhWebClient.h"
+#include "sync/vhWebProtocol.h"
 #include "ui/vhModal.h"
 #include "ui/vhTip.h"
 
@@ -33,7 +34,7 @@ bool CvhDlgWebRegistr::Accept()
     if (!vhRequireFilled(m_pName, m_pName->GetValue().Trim().Trim(false).ToStdString(wxConvUTF8),
                          "lbl-Your-Name"))
         return false;
-    if (!m_pFields->Check(kMinPasswd))
+    if (!m_pFields->Check(vhWeb::kMinAccountPasswd))
         return false;
     bool bOk = false;
     std::string sMess;

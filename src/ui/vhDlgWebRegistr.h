@@ -13,11 +13,8 @@ public:
     explicit CvhDlgWebRegistr(wxWindow* pParent);
     ~CvhDlgWebRegistr() override;
 
-    // The shortest password offered to the service.
-    static constexpr int kMinPasswd = 3;
-
 private:
-    // The checks (name, e-mail, a password of at least kMinPasswd characters), then
+    // The checks (name, e-mail, a password of at least vhWeb::kMinAccountPasswd characters), then
     // RegNewUser: lbl-Registration-ok and the dialog ends, or the service's message (plain
     // text) and it stays; msg-bad-connection when the service cannot be reached.
     bool Accept() override;
