@@ -144,7 +144,6 @@ protected:
         CvhDlgCheckVersion dlg(m_pFrame);
         return dlg.ShowModal();
     }
-    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
     void PressInstall(wxDialog* pDlg)
     {
         wxCommandEvent click(wxEVT_BUTTON, wxID_APPLY);

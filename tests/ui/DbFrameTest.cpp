@@ -20,8 +20,6 @@ namespace {
 
 class DbFrameTest : public vhtest::SafeViewTest {
 protected:
-    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
-    CzelDataModel* Model() const { return View()->GetModel(); }
     wxSearchCtrl* SearchBox() const { return View()->m_pContent->m_pPanelBtn->m_pSearch; }
     wxAuiNotebook* Tabs() const { return View()->m_pContent->m_pNotebook; }
 

@@ -117,7 +117,6 @@ protected:
         return pCats && pCats->FindChild(szKey);
     }
 
-    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
     CqpPanelTreeCategory* TreePanel() const { return View()->m_pTreeCategory; }
     CqpTreeCategory* Tree() const { return TreePanel()->m_pTree; }
     CvhPanelRowContent* Tab(size_t n) const { return View()->m_pContent->GetTab(n); }

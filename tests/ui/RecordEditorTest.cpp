@@ -71,14 +71,7 @@ protected:
         StartFrame();
         Open(id);
     }
-    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
 
-    void Command(int nId)
-    {
-        wxCommandEvent evt(wxEVT_MENU, nId);
-        View()->GetEventHandler()->ProcessEvent(evt);
-        Flush();
-    }
     // Runs the command with fnDriver working the editor it opens; an editor the driver
     // leaves open is closed without saving.
     void InEditor(int nId, const std::function<void(CvhDlgBase*)>& fnDriver)

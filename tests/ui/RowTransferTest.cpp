@@ -46,14 +46,6 @@ protected:
         SafeViewTest::TearDown();
     }
 
-    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
-    CzelDataModel* Model() const { return View()->GetModel(); }
-    void Command(int nId)
-    {
-        wxCommandEvent evt(wxEVT_MENU, nId);
-        View()->GetEventHandler()->ProcessEvent(evt);
-        Flush();
-    }
     void TreeCommand(int nId)
     {
         wxCommandEvent evt(wxEVT_MENU, nId);

@@ -18,7 +18,9 @@
 #include "store/vhTransaction.h"
 #include "strata/TcpDataTreeItem.h"
 #include "tests/store/SafeTemplate.h"
+#include "zel-lib/src/zelDataModel.h"
 #include "ui/VarnholtFrame.h"
+#include "ui/vhDbFrame.h"
 #include "ui/vhIds.h"
 #include "ui/vhLoginPanel.h"
 #include "ui/vhTip.h"
@@ -33,6 +35,17 @@ struct SRecord {
 
 class SafeViewTest : public UiTest {
 protected:
+    // The open safe's view of the main window, its record list, and one of its commands
+    // carried out as the menu would.
+    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
+    CzelDataModel* Model() const { return View()->GetModel(); }
+    void Command(int nId)
+    {
+        wxCommandEvent evt(wxEVT_MENU, nId);
+        View()->GetEventHandler()->ProcessEvent(evt);
+        Flush();
+    }
+
     void SetUp() override
     {
         UiTest::SetUp();

@@ -28,14 +28,6 @@ protected:
         Open(m_home);
     }
 
-    CvhDbFrame* View() const { return m_pFrame->GetDbFrame(); }
-    CzelDataModel* Model() const { return View()->GetModel(); }
-    void Command(int nId)
-    {
-        wxCommandEvent evt(wxEVT_MENU, nId);
-        View()->GetEventHandler()->ProcessEvent(evt);
-        Flush();
-    }
     void SelectAll()
     {
         View()->m_pList->SelectAll();
