@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "store/vhHtmlEscape.h"
 #include "strata/TcpDataTreeItem.h"
 #include "strata/TextUtil.h"
 
@@ -60,23 +61,6 @@ bool EndsWith(const std::string& s, const char* szEnd)
 {
     const std::string sEnd = szEnd;
     return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0;
-}
-
-// Text for an XML element: the three characters that would end or break it escaped.
-std::string XmlText(const std::string& s)
-{
-    std::string sOut;
-    for (char c : s) {
-        if (c == '&')
-            sOut += "&amp;";
-        else if (c == '<')
-            sOut += "&lt;";
-        else if (c == '>')
-            sOut += "&gt;";
-        else
-            sOut += c;
-    }
-    return sOut;
 }
 
 const char kPropfindHead[] =
@@ -214,7 +198,7 @@ bool CvhCardDav::Multiget(const std::vector<std::string>& aHrefs, std::vector<Sv
         "<c:addressbook-multiget xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
         "<d:prop><d:getetag/><c:address-data/></d:prop>";
     for (const std::string& sHref : aHrefs)
-        sBody += "<d:href>" + XmlText(sHref) + "</d:href>";
+        sBody += "<d:href>" + g_f_EscapeHtml(sHref) + "</d:href>";
     sBody += "</c:addressbook-multiget>";
     if (Send(m_sBook, HTTPS_REPORT, {"Content-Type: application/xml; charset=utf-8"}, sBody) != 207)
         return false;
