@@ -189,7 +189,9 @@ bool CvhSyncCardDav::Run(const CvhContactSyncOptions& oOptions)
     // server that does not answer the report.
     const size_t kGroup = 100;
     bool bReport = true;
+    g_f_Sync_Range(static_cast<int>(aChanged.size()));
     for (size_t i = 0; i < aChanged.size(); i += kGroup) {
+        g_f_Sync_Pos(static_cast<int>(i));
         if (g_f_Sync_IsCanceled())
             return false;
         const size_t nEnd = std::min(aChanged.size(), i + kGroup);

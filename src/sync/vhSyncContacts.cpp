@@ -116,7 +116,11 @@ bool g_f_Sync_ForEachToSend(
 {
     CvhRowIndex oLocal;
     g_f_Sync_IndexByGuid(oLocal, oLocalRows);
-    for (const std::string& sGuid : g_f_Sync_Guids(oDiff)) {
+    const std::vector<std::string> aGuids = g_f_Sync_Guids(oDiff);
+    g_f_Sync_Range(static_cast<int>(aGuids.size()));
+    int nDone = 0;
+    for (const std::string& sGuid : aGuids) {
+        g_f_Sync_Pos(++nDone);
         const CTcpDataTreeItem* pFound = oLocal.Find(sGuid);
         if (!pFound)
             continue;
@@ -160,11 +164,14 @@ bool g_f_Sync_ApplyToLocal(const std::string& sLabel, const CTcpDataTreeItem& oR
         const std::unordered_set<std::string> oChosen(aGuids.begin(), aGuids.end());
 
         CvhTransaction oTx;
+        g_f_Sync_Range(static_cast<int>(aGuids.size()));
+        int nDone = 0;
         for (const CTcpDataTreeItem* p = oRemoteRows.FindChild("Row"); p; p = p->FindNext("Row")) {
             const std::string sGuid = p->GetChildText("guid");
             if (!oChosen.count(sGuid))
                 continue;
             ApplyOne(*p, oLocal.Find(sGuid));
+            g_f_Sync_Pos(++nDone);
         }
         oTx.Commit();
     } catch (const std::exception& e) {

@@ -47,7 +47,8 @@ std::string g_f_Sync_CategoryFilter(const CvhContactSyncOptions& oOptions,
 // The local contacts a transport sends: for each guid of oDiff found among oLocalRows (full
 // vh_row rows), fn gets a copy of its row with the fields unpacked into "row_data_tree". A
 // row whose fields cannot be read is logged and passed over. fn returns false to stop the
-// walk (a cancel); the result is false then, true otherwise.
+// walk (a cancel); the result is false then, true otherwise. The walk is reported as the
+// progress (range: the guids of oDiff).
 bool g_f_Sync_ForEachToSend(
     const Strata::CTcpDataTreeItem& oLocalRows, const Strata::CTcpDataTreeItem& oDiff,
     const std::function<bool(const std::string& sGuid, Strata::CTcpDataTreeItem& oRow)>& fn);
@@ -68,8 +69,9 @@ void g_f_Sync_ForEachLocalContact(
 // - a contact deleted remotely is marked deleted (and stamped now) when the safe has it,
 //   and not created when it has not;
 // - "sha1" is the digest of the stored field tree.
-// Logs "Sync <label> To Local" first. Returns true (also for an empty list); false after
-// a failure, which is logged and takes back everything of this call.
+// Logs "Sync <label> To Local" first and reports the rows written as the progress. Returns true
+// (also for an empty list); false after a failure, which is logged and takes back everything of
+// this call.
 bool g_f_Sync_ApplyToLocal(const std::string& sLabel, const Strata::CTcpDataTreeItem& oRemoteRows,
                            const Strata::CTcpDataTreeItem& oDiff);
 

@@ -166,6 +166,9 @@ TEST_F(CardDavSync, ContactsTravelBothWaysAndForeignPropertiesSurvive)
     // Not filed for CardDAV: stays here.
     Put(Local(), "gx", {{"FirstName", "Xena"}}, "2020-01-01 10:00:00");
     ASSERT_TRUE(Run()) << m_oLog.All();
+    // The dialog's gauge went through the two contacts sent.
+    EXPECT_EQ(m_oLog.m_nRange, 2);
+    EXPECT_EQ(m_oLog.m_nPos, 2);
 
     CvhCardDav o(m_pServer->Url() + "/alice/contacts/", "alice", "secret");
     o.Discover();
